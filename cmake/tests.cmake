@@ -1,0 +1,76 @@
+enable_testing()
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${NUXO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# nuxo_add_gtest(name folder libraries...): one test program per folder of
+# tests/; files in its linux/ subfolder join it on Linux builds only.
+function(nuxo_add_gtest name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*_test.cc)
+  if(NOT WIN32)
+    file(GLOB linux_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/linux/*_test.cc)
+    list(APPEND sources ${linux_sources})
+  endif()
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES LABELS cxx)
+endfunction()
+
+set(digest_test_libs nuxo_digest)
+if(NOT WIN32)
+  find_package(OpenSSL REQUIRED)
+  list(APPEND digest_test_libs OpenSSL::Crypto)
+endif()
+nuxo_add_gtest(digest_tests digest ${digest_test_libs})
+nuxo_add_gtest(identity_tests identity nuxo_identity)
+
+# Prints what the identity sources answer, for comparing the builds.
+add_executable(identity_probe ${CMAKE_SOURCE_DIR}/tests/probe/identity_probe.cc)
+target_link_libraries(identity_probe PRIVATE nuxo_identity)
+
+if(WIN32)
+  # The same machine seen through Wine and through the Linux stand-in.
+  if(NUXO_LINUX_BUILD)
+    add_test(NAME windows_matches_linux
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/probe/compare-builds.sh
+                     ${NUXO_LINUX_BUILD}/identity_probe $<TARGET_FILE:identity_probe>)
+    set_tests_properties(windows_matches_linux PROPERTIES LABELS wine)
+  endif()
+  return()
+endif()
+
+if(NUXO_BUILD_MODULE AND NOT NUXO_SANITIZE)
+  # Loads the module without a host and prints the record it hands over.
+  add_executable(record_probe ${CMAKE_SOURCE_DIR}/tests/probe/record_probe.cc)
+  target_include_directories(record_probe SYSTEM PRIVATE ${NUXO_NODE_INCLUDE})
+  target_link_libraries(record_probe PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(record_probe PROPERTIES ENABLE_EXPORTS ON)
+
+  # A test-only addon that re-arms the module's registration, so that the
+  # host can register it a second time into another exports object.
+  add_library(rearm_probe MODULE ${CMAKE_SOURCE_DIR}/tests/probe/rearm_probe.cc)
+  set_target_properties(rearm_probe PROPERTIES PREFIX "" SUFFIX ".node")
+  target_include_directories(rearm_probe SYSTEM PRIVATE ${NUXO_NODE_INCLUDE})
+  target_link_libraries(rearm_probe PRIVATE ${CMAKE_DL_LIBS})
+
+  file(GLOB host_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.test.js)
+  # nuxo_add_host_test(name node module include-dir)
+  function(nuxo_add_host_test name node module include_dir)
+    add_test(NAME ${name} COMMAND ${node} --expose-gc --test ${host_tests})
+    set_tests_properties(${name} PROPERTIES LABELS host ENVIRONMENT
+      "NUXO_MODULE=${module};NUXO_NODE_INCLUDE=${include_dir};NUXO_RECORD_PROBE=$<TARGET_FILE:record_probe>;NUXO_REARM_PROBE=$<TARGET_FILE:rearm_probe>;NUXO_BUILD=${CMAKE_BINARY_DIR}")
+  endfunction()
+  find_program(NODE_EXECUTABLE node REQUIRED)
+  nuxo_add_host_test(host_machine ${NODE_EXECUTABLE} ${NUXO_MODULE_PATH} ${NUXO_NODE_INCLUDE})
+  if(NUXO_OLD_NODE_DIR)
+    nuxo_add_host_test(host_old ${NUXO_OLD_NODE_DIR}/bin/node ${NUXO_OLD_MODULE_PATH}
+                       ${NUXO_OLD_NODE_DIR}/include/node)
+  endif()
+endif()

@@ -1,0 +1,1 @@
+#include "digest/md5.h"

@@ -1,0 +1,23 @@
+// Linux stand-in for the Win32 calls that the identity code makes. Written
+// from what that code expects of each call; every answer comes from the
+// running system.
+//
+//   GetAdaptersAddresses        the kernel's links (getifaddrs), in interface
+//                               index order; loopback and links without a
+//                               hardware address have PhysicalAddressLength 0
+//
+// Rules kept as Windows keeps them:
+//   - the two-call sizing rule: a buffer that is absent or too small is
+//     answered ERROR_BUFFER_OVERFLOW with the size needed, and nothing is
+//     written into it;
+//   - bad arguments are answered ERROR_INVALID_PARAMETER, an empty list
+//     ERROR_NO_DATA, a system failure ERROR_GEN_FAILURE;
+//   - wide text is UTF-16 code units in wchar_t.
+#ifndef NUXO_PLATFORM_LINUX_WIN32_H_
+#define NUXO_PLATFORM_LINUX_WIN32_H_
+
+#include "platform/linux/types.h"
+#include "platform/linux/iphlpapi.h"
+#include "platform/linux/wide_out.h"
+
+#endif  // NUXO_PLATFORM_LINUX_WIN32_H_

@@ -1,0 +1,38 @@
+// The identity code's one door to the Win32 API.
+//
+// A Windows build gets the SDK's own headers. Any other build gets the Linux
+// stand-in (platform/linux/win32.h), which answers the same calls from the
+// running Linux system; CMake compiles its sources only there. No other file
+// of the module chooses between the two.
+//
+// Wide text is wchar_t holding UTF-16 code units on both: on Linux each
+// wchar_t carries one 16-bit unit, so surrogate pairs stay two units, as
+// Windows keeps them.
+#ifndef NUXO_PLATFORM_WIN32_H_
+#define NUXO_PLATFORM_WIN32_H_
+
+#if defined(_WIN32)
+
+#include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <wbemidl.h>
+#include <winioctl.h>
+#include <ntddndis.h>
+
+#include <iostream>
+
+namespace nuxo {
+namespace platform {
+// The process's standard wide output stream.
+inline std::wostream& wideOut() { return std::wcout; }
+}  // namespace platform
+}  // namespace nuxo
+
+#else
+#include "platform/linux/win32.h"
+#endif
+
+#endif  // NUXO_PLATFORM_WIN32_H_
