@@ -18,6 +18,12 @@
 
 #include "platform/linux/types.h"
 #include "platform/linux/iphlpapi.h"
+#include "platform/linux/com.h"
+#include "platform/linux/wbem.h"
+#include "platform/linux/codepage.h"
+#include "platform/linux/devio.h"
+#include "platform/linux/process.h"
+#include "platform/linux/guid.h"
 #include "platform/linux/wide_out.h"
 
 #endif  // NUXO_PLATFORM_LINUX_WIN32_H_
