@@ -53,24 +53,38 @@ if(NUXO_BUILD_MODULE AND NOT NUXO_SANITIZE)
   target_link_libraries(record_probe PRIVATE ${CMAKE_DL_LIBS})
   set_target_properties(record_probe PROPERTIES ENABLE_EXPORTS ON)
 
-  # A test-only addon that re-arms the module's registration, so that the
-  # host can register it a second time into another exports object.
-  add_library(rearm_probe MODULE ${CMAKE_SOURCE_DIR}/tests/probe/rearm_probe.cc)
-  set_target_properties(rearm_probe PROPERTIES PREFIX "" SUFFIX ".node")
-  target_include_directories(rearm_probe SYSTEM PRIVATE ${NUXO_NODE_INCLUDE})
-  target_link_libraries(rearm_probe PRIVATE ${CMAKE_DL_LIBS})
+  # A test-only addon that looks at the module from inside the host, built
+  # for each host against its own headers.
+  function(nuxo_add_host_probe target include_dir out_dir)
+    add_library(${target} MODULE ${CMAKE_SOURCE_DIR}/tests/probe/host_probe.cc)
+    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".node" OUTPUT_NAME host_probe
+                          LIBRARY_OUTPUT_DIRECTORY ${out_dir})
+    target_include_directories(${target} SYSTEM PRIVATE ${include_dir})
+  endfunction()
+  nuxo_add_host_probe(host_probe ${NUXO_NODE_INCLUDE} ${CMAKE_BINARY_DIR}/probe)
+  # Loaded by the host as if it were an addon: its start-up runs the module's
+  # initialiser slot again, so the host registers the module a second time.
+  add_library(rearm_trigger MODULE ${CMAKE_SOURCE_DIR}/tests/probe/rearm_trigger.c)
+  set_target_properties(rearm_trigger PROPERTIES PREFIX "" SUFFIX ".node"
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/probe)
+  target_link_libraries(rearm_trigger PRIVATE ${CMAKE_DL_LIBS})
+  if(NUXO_OLD_NODE_DIR)
+    nuxo_add_host_probe(host_probe_old ${NUXO_OLD_NODE_DIR}/include/node ${CMAKE_BINARY_DIR}/old-host/probe)
+  endif()
 
   file(GLOB host_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.test.js)
-  # nuxo_add_host_test(name node module include-dir)
-  function(nuxo_add_host_test name node module include_dir)
-    add_test(NAME ${name} COMMAND ${node} --expose-gc --test ${host_tests})
+  # nuxo_add_host_test(name node module probe include-dir)
+  function(nuxo_add_host_test name node module probe include_dir)
+    add_test(NAME ${name} COMMAND ${node} --test ${host_tests})
     set_tests_properties(${name} PROPERTIES LABELS host ENVIRONMENT
-      "NUXO_MODULE=${module};NUXO_NODE_INCLUDE=${include_dir};NUXO_RECORD_PROBE=$<TARGET_FILE:record_probe>;NUXO_REARM_PROBE=$<TARGET_FILE:rearm_probe>;NUXO_BUILD=${CMAKE_BINARY_DIR}")
+      "NUXO_MODULE=${module};NUXO_HOST_PROBE=${probe};NUXO_NODE_INCLUDE=${include_dir};NUXO_RECORD_PROBE=$<TARGET_FILE:record_probe>;NUXO_REARM_TRIGGER=$<TARGET_FILE:rearm_trigger>")
   endfunction()
   find_program(NODE_EXECUTABLE node REQUIRED)
-  nuxo_add_host_test(host_machine ${NODE_EXECUTABLE} ${NUXO_MODULE_PATH} ${NUXO_NODE_INCLUDE})
+  nuxo_add_host_test(host_machine ${NODE_EXECUTABLE} ${NUXO_MODULE_PATH}
+                     ${CMAKE_BINARY_DIR}/probe/host_probe.node ${NUXO_NODE_INCLUDE})
   if(NUXO_OLD_NODE_DIR)
     nuxo_add_host_test(host_old ${NUXO_OLD_NODE_DIR}/bin/node ${NUXO_OLD_MODULE_PATH}
+                       ${CMAKE_BINARY_DIR}/old-host/probe/host_probe.node
                        ${NUXO_OLD_NODE_DIR}/include/node)
   endif()
 endif()

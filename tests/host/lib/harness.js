@@ -1,0 +1,93 @@
+'use strict';
+// Shared pieces of the host tests: where the module under test is, a child
+// host that makes one call and reports it, network and mount namespaces.
+
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const modulePath = process.env.NUXO_MODULE ||
+  path.resolve(__dirname, '../../../build/nuxo_drive_extension.node');
+const probePath = process.env.NUXO_HOST_PROBE ||
+  path.resolve(__dirname, '../../../build/probe/host_probe.node');
+const callScript = path.join(__dirname, 'call.js');
+
+function md5(...parts) {
+  const hash = crypto.createHash('md5');
+  for (const part of parts) hash.update(typeof part === 'string' ? Buffer.from(part, 'utf8') : part);
+  return hash.digest('hex');
+}
+
+const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+
+// Tests that need root skip elsewhere; under CI a skip would hide a gap, so
+// there it fails instead.
+function needsRoot(t) {
+  if (isRoot) return true;
+  if (process.env.CI === 'true') assert.fail('this test needs root, and CI runs as root');
+  t.skip('needs root');
+  return false;
+}
+
+function run(command, args, options = {}) {
+  const result = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 28, ...options });
+  if (result.error) throw result.error;
+  return result;
+}
+
+function must(command, args, options) {
+  const result = run(command, args, options);
+  assert.strictEqual(result.status, 0, `${command} ${args.join(' ')}: ${result.stderr}`);
+  return result.stdout;
+}
+
+// Runs `calls` in a fresh host process (optionally wrapped, e.g. by
+// `ip netns exec NAME`). Each call is [method, argumentsSource], the
+// arguments written as JavaScript, e.g. ['getMacUUID', '"abc", 1'].
+// Answers { stdout, results } where results[i] is { value } or { error }.
+// With binary, stdout is a Buffer rather than text.
+function callInHost(calls, { wrap = [], env, binary = false } = {}) {
+  const spec = JSON.stringify({ modulePath, calls });
+  const argv = [...wrap, process.execPath, callScript, spec];
+  const result = run(argv[0], argv.slice(1), { env: env || process.env, encoding: 'buffer' });
+  const stderr = result.stderr.toString();
+  assert.strictEqual(result.status, 0, `host failed (${result.status}): ${stderr}`);
+  const marker = stderr.lastIndexOf('\n@@results ');
+  assert.ok(marker >= 0, `no results from host: ${stderr}`);
+  return {
+    stdout: binary ? result.stdout : result.stdout.toString(),
+    results: JSON.parse(stderr.slice(marker + 11)),
+  };
+}
+
+let namespaceSerial = 0;
+
+// A network namespace holding loopback and the given links, created in
+// this order so that their interface indexes follow it. links: [{ name, mac }].
+function withNetns(links, body) {
+  const name = `nuxo-${process.pid}-${++namespaceSerial}`;
+  must('ip', ['netns', 'add', name]);
+  try {
+    for (const link of links) {
+      must('ip', ['-n', name, 'tuntap', 'add', 'mode', 'tap', 'name', link.name]);
+      must('ip', ['-n', name, 'link', 'set', link.name, 'address', link.mac]);
+    }
+    return body(['ip', 'netns', 'exec', name]);
+  } finally {
+    run('ip', ['netns', 'del', name]);
+  }
+}
+
+function tempFile(contents) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nuxo-'));
+  const file = path.join(dir, 'file');
+  fs.writeFileSync(file, contents);
+  return file;
+}
+
+module.exports = {
+  modulePath, probePath, md5, isRoot, needsRoot, run, must, callInHost, withNetns, tempFile,
+};
