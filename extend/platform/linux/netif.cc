@@ -1,19 +1,23 @@
 #include "platform/linux/netif.h"
 
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/if_arp.h>
-
-#include <limits.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "platform/linux/seams.h"
@@ -28,41 +32,159 @@ seams::NetLinkSource& netLinkSource() {
   return source;
 }
 
-std::vector<NetLink> kernelLinks(bool* ok) {
-  std::vector<NetLink> links;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) {
-    *ok = false;
-    return links;
-  }
-  *ok = true;
-  for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    // AF_PACKET entries are the links themselves, one each, down ones too.
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET) continue;
-    const auto* ll = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-    NetLink link;
-    link.index = static_cast<unsigned>(ll->sll_ifindex);
-    link.name = entry->ifa_name;
-    link.flags = entry->ifa_flags;
-    link.hwType = ll->sll_hatype;
-    if ((link.flags & IFF_LOOPBACK) == 0 && link.hwType != ARPHRD_LOOPBACK &&
-        ll->sll_halen <= sizeof(link.address)) {
-      link.addressLength = ll->sll_halen;
-      std::memcpy(link.address, ll->sll_addr, link.addressLength);
+// One RTM_NEWLINK message as a link. Loopback, and any link whose hardware
+// address is not 1 to 8 bytes, has no address, as Windows shows them.
+NetLink linkFromMessage(const nlmsghdr* header) {
+  const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(header));
+  NetLink link;
+  link.index = static_cast<unsigned>(info->ifi_index);
+  link.flags = info->ifi_flags;
+  link.hwType = info->ifi_type;
+  int length = static_cast<int>(IFLA_PAYLOAD(header));
+  for (const rtattr* a = IFLA_RTA(info); RTA_OK(a, length); a = RTA_NEXT(a, length)) {
+    const auto* data = static_cast<const char*>(RTA_DATA(a));
+    const size_t size = RTA_PAYLOAD(a);
+    if (a->rta_type == IFLA_IFNAME) {
+      link.name.assign(data, strnlen(data, size));
+    } else if (a->rta_type == IFLA_ADDRESS && size <= sizeof(link.address)) {
+      std::memcpy(link.address, data, size);
+      link.addressLength = static_cast<unsigned>(size);
     }
-    links.push_back(std::move(link));
   }
-  freeifaddrs(list);
-  std::stable_sort(links.begin(), links.end(),
-                   [](const NetLink& a, const NetLink& b) { return a.index < b.index; });
-  return links;
+  if ((link.flags & IFF_LOOPBACK) != 0 || link.hwType == ARPHRD_LOOPBACK) link.addressLength = 0;
+  return link;
 }
+
+// Every link of the calling thread's namespace, through one RTM_GETLINK dump.
+bool dumpLinks(std::vector<NetLink>* links) {
+  const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (fd < 0) return false;
+  struct {
+    nlmsghdr header;
+    ifinfomsg info;
+  } request{};
+  request.header.nlmsg_len = sizeof(request);
+  request.header.nlmsg_type = RTM_GETLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = 1;
+  request.info.ifi_family = AF_UNSPEC;
+  bool ok = send(fd, &request, sizeof(request), 0) == static_cast<ssize_t>(sizeof(request));
+  alignas(nlmsghdr) static thread_local char buffer[32768];
+  for (bool done = !ok; !done;) {
+    ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    size_t left = static_cast<size_t>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+      if (h->nlmsg_type == NLMSG_DONE) {
+        done = true;
+        break;
+      }
+      if (h->nlmsg_type == NLMSG_ERROR || (h->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
+        ok = false;
+        done = true;
+        break;
+      }
+      if (h->nlmsg_type == RTM_NEWLINK) links->push_back(linkFromMessage(h));
+    }
+  }
+  close(fd);
+  std::sort(links->begin(), links->end(),
+            [](const NetLink& a, const NetLink& b) { return a.index < b.index; });
+  return ok;
+}
+
+// The last dump, kept until the kernel announces a change of any link on a
+// socket subscribed to link notifications, or the thread is found in another
+// network namespace. The kernel queues the notice before the change it
+// reports is complete, so a list answered from here is never older than a
+// change that happened before the call. A full notice queue (ENOBUFS) also
+// drops the list. Without the subscription every call dumps afresh.
+class LinkCache {
+ public:
+  bool get(std::vector<NetLink>* links) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat ns;
+    const bool knowNamespace = stat("/proc/thread-self/ns/net", &ns) == 0;
+    if (!knowNamespace || ns.st_ino != namespaceInode_ || ns.st_dev != namespaceDevice_) {
+      reset();
+      if (knowNamespace) subscribe(ns);
+    }
+    if (monitor_ >= 0 && drainNotices() && valid_) {
+      *links = links_;
+      return true;
+    }
+    std::vector<NetLink> fresh;
+    if (!dumpLinks(&fresh)) return false;
+    if (monitor_ >= 0) {
+      links_ = fresh;
+      valid_ = true;
+    }
+    *links = std::move(fresh);
+    return true;
+  }
+
+ private:
+  void reset() {
+    if (monitor_ >= 0) close(monitor_);
+    monitor_ = -1;
+    valid_ = false;
+    namespaceInode_ = 0;
+    namespaceDevice_ = 0;
+  }
+
+  void subscribe(const struct stat& ns) {
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0) return;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      close(fd);
+      return;
+    }
+    monitor_ = fd;
+    namespaceInode_ = ns.st_ino;
+    namespaceDevice_ = ns.st_dev;
+  }
+
+  // Reads every queued notice; any notice, or a lost one, drops the list.
+  // Answers false when the subscription itself has failed.
+  bool drainNotices() {
+    char notice[8192];
+    for (;;) {
+      const ssize_t n = recv(monitor_, notice, sizeof(notice), MSG_DONTWAIT);
+      if (n > 0 || (n < 0 && errno == ENOBUFS)) {
+        valid_ = false;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      reset();
+      return false;
+    }
+  }
+
+  std::mutex mutex_;
+  int monitor_ = -1;
+  bool valid_ = false;
+  ino_t namespaceInode_ = 0;
+  dev_t namespaceDevice_ = 0;
+  std::vector<NetLink> links_;
+};
 
 }  // namespace
 
 std::vector<NetLink> listNetLinks(bool* ok) {
   if (netLinkSource()) return netLinkSource()(ok);
-  return kernelLinks(ok);
+  // Never destroyed: calls may come while the process's statics are torn down.
+  static LinkCache* cache = new LinkCache;
+  std::vector<NetLink> links;
+  *ok = cache->get(&links);
+  return links;
 }
 
 namespace seams {
