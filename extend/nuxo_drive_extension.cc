@@ -7,6 +7,8 @@
 
 #include "digest/md5.h"
 #include "identity/adapter_mac.h"
+#include "identity/system_uuid.h"
+#include "identity/text_conversion.h"
 #include "platform/win32.h"
 
 extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
@@ -65,6 +67,12 @@ Local<String> newString(Isolate* isolate, const char* text) {
   return String::NewFromUtf8(isolate, text, NewStringType::kNormal, -1).ToLocalChecked();
 }
 
+// Writes text and a newline to standard output and flushes, in one write:
+// hosts may leave stdout unbuffered.
+void writeLine(const std::string& text) {
+  std::cout << (text + '\n') << std::flush;
+}
+
 // The optional suffix: with exactly one argument, its string form in UTF-8 up
 // to its first NUL, echoed to standard output. Returns false when the
 // argument has no string form (a Symbol, an object whose conversion throws):
@@ -76,7 +84,7 @@ bool readSuffix(const FunctionCallbackInfo<Value>& info, Isolate* isolate, std::
   if (!info[0]->ToString(isolate->GetCurrentContext()).ToLocal(&text)) return false;
   String::Utf8Value utf8(isolate, text);
   if (*utf8 != nullptr) suffix->assign(*utf8);  // up to the first NUL
-  std::cout << *suffix << std::endl;
+  writeLine(*suffix);
   return true;
 }
 
@@ -109,7 +117,7 @@ void NuxoDriveExtension::getMacDeviceIdentify(const FunctionCallbackInfo<Value>&
   std::string suffix;
   if (!readSuffix(info, isolate, &suffix)) return;
   std::string mac;
-  if (readAdapterMac(mac)) std::cout << mac << std::endl;
+  if (readAdapterMac(mac)) writeLine(mac);
   returnIdentifier(info, isolate, mac, suffix);
 }
 
@@ -117,10 +125,10 @@ void NuxoDriveExtension::getMacUUID(const FunctionCallbackInfo<Value>& info) {
   Isolate* isolate = info.GetIsolate();
   std::string suffix;
   if (!readSuffix(info, isolate, &suffix)) return;
-  // Placeholder until the WMI road lands: no UUID text.
-  std::wstring uuid;
+  std::wstring uuid = getSystemUuid();
   platform::wideOut() << uuid << std::endl;
-  returnIdentifier(info, isolate, std::string(), suffix);
+  // wideToAcp runs only for a text that will be hashed.
+  returnIdentifier(info, isolate, uuid.empty() ? std::string() : wideToAcp(uuid), suffix);
 }
 
 void initModule(Local<v8::Object> exports, Local<Value>, void*) {

@@ -9,6 +9,10 @@ cmake --build build -j "$(nproc)" >/dev/null
 for bench in build/*_bench; do
   [ -x "$bench" ] && "$bench"
 done
+# node-machine-id is a point of comparison only: installed for the benchmark.
+if [ ! -d .cache/bench/node_modules/node-machine-id ]; then
+  npm install --silent --no-save --prefix .cache/bench node-machine-id@1 >/dev/null
+fi
 for script in bench/*_bench.js; do
-  node "$script" >/dev/null
+  NODE_PATH="$top/.cache/bench/node_modules" node "$script" >/dev/null
 done

@@ -9,9 +9,11 @@ namespace platform {
 
 namespace {
 
-// Turns UTF-16 units into UTF-8 on std::cout. A surrogate pair may be split
-// across two writes, so a high surrogate waits for its partner; one that is
-// left alone becomes U+FFFD, as does a lone low surrogate.
+// Turns UTF-16 units into UTF-8 on std::cout. The UTF-8 is gathered and
+// handed on at each flush, so that a line goes out in one write (a host may
+// leave stdout unbuffered). A surrogate pair may be split across two writes,
+// so a high surrogate waits for its partner; one that is left alone becomes
+// U+FFFD, as does a lone low surrogate.
 class Utf8StdoutBuf : public std::wstreambuf {
  protected:
   int_type overflow(int_type unit) override {
@@ -26,6 +28,8 @@ class Utf8StdoutBuf : public std::wstreambuf {
   }
 
   int sync() override {
+    std::cout.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
     std::cout.flush();
     return std::cout ? 0 : -1;
   }
@@ -50,7 +54,7 @@ class Utf8StdoutBuf : public std::wstreambuf {
     }
   }
 
-  static void emit(unsigned cp) {
+  void emit(unsigned cp) {
     char out[4];
     int n;
     if (cp < 0x80) {
@@ -72,10 +76,12 @@ class Utf8StdoutBuf : public std::wstreambuf {
       out[3] = static_cast<char>(0x80 | (cp & 0x3F));
       n = 4;
     }
-    std::cout.write(out, n);
+    pending_.append(out, static_cast<size_t>(n));
+    if (pending_.size() >= 4096) sync();
   }
 
   unsigned pendingHigh_ = 0;
+  std::string pending_;
 };
 
 }  // namespace
