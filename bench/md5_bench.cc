@@ -1,8 +1,10 @@
 // Md5 against OpenSSL's MD5 in the same run: throughput over 1 MiB, and the
 // one-shot digest of a 20-byte message (the script methods' case). Goals:
 // at least 0.95 of OpenSSL's throughput, and a faster one-shot. The ratios
-// are printed after the table; with --benchmark_repetitions they are taken
-// from the medians.
+// are printed after the table, from the medians of the repetitions. By
+// default each benchmark runs 5 times, the runs of all of them interleaved at
+// random, so that a burst of load on the machine does not fall on one side
+// only; flags given on the command line come later and win.
 #include <benchmark/benchmark.h>
 
 #define OPENSSL_SUPPRESS_DEPRECATED  // the low-level MD5 calls
@@ -49,7 +51,8 @@ void Md5Throughput1MiB(benchmark::State& state) {
     benchmark::DoNotOptimize(md5.digestBytes());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kLargeSize));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(kLargeSize));
 }
 
 void OpenSslThroughput1MiB(benchmark::State& state) {
@@ -63,7 +66,8 @@ void OpenSslThroughput1MiB(benchmark::State& state) {
     benchmark::DoNotOptimize(digest);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kLargeSize));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(kLargeSize));
 }
 
 void Md5OneShot20(benchmark::State& state) {
@@ -111,14 +115,25 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+      if (run.error_occurred) {
+        continue;
+      }
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration) {
+        times_[name].push_back(run.GetAdjustedCPUTime());
+      } else if (run.aggregate_name == "median") {
+        medians_[name] = run.GetAdjustedCPUTime();
       }
     }
   }
 
-  // Median time per iteration, or 0 when the benchmark did not run.
+  // Median time per iteration, or 0 when the benchmark did not run. The
+  // median aggregate stands in when only aggregates are reported.
   double time(const std::string& name) const {
+    auto median = medians_.find(name);
+    if (median != medians_.end()) {
+      return median->second;
+    }
     auto found = times_.find(name);
     if (found == times_.end() || found->second.empty()) {
       return 0;
@@ -130,6 +145,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
 };
 
 // Our speed relative to OpenSSL's: above 1 means faster.
@@ -145,7 +161,17 @@ void printRatio(const RecordingReporter& reporter, const char* label,
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + (argc > 0 ? 1 : 0),
+              {repetitions, interleaving, aggregates});
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  argc = count;
+  argv = args.data();
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }

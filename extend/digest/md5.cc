@@ -118,8 +118,10 @@ void Md5::update(const uint8_t* input, uint64_t length) {
     transformBlock(input + position);
     position += 64;
   }
-  std::memcpy(blockBuffer, input + position,
-              static_cast<size_t>(length - position));
+  if (position != length) {
+    std::memcpy(blockBuffer, input + position,
+                static_cast<size_t>(length - position));
+  }
 }
 
 void Md5::updateString(const std::string& text) {
@@ -186,15 +188,15 @@ std::string Md5::digestHex() {
   return bytesToHex(digestBytes(), sizeof digestBuffer);
 }
 
+// The text is made at its full length at once and its characters written in
+// place: appending one character at a time makes the string reload its own
+// length after every character stored, which costs more than the digest.
 std::string Md5::bytesToHex(const uint8_t* bytes, uint64_t count) {
-  std::string text;
-  if (count == 0) {
-    return text;
-  }
-  text.reserve(static_cast<size_t>(count * 2));
+  std::string text(static_cast<size_t>(count * 2), '\0');
+  char* out = &text[0];
   for (uint64_t i = 0; i < count; ++i) {
-    text.push_back(hexDigits[bytes[i] >> 4]);
-    text.push_back(hexDigits[bytes[i] & 15]);
+    out[2 * i] = hexDigits[bytes[i] >> 4];
+    out[2 * i + 1] = hexDigits[bytes[i] & 15];
   }
   return text;
 }
@@ -224,85 +226,94 @@ void Md5::encodeWords(const uint32_t* words, uint8_t* bytes, uint64_t count) {
 
 // RFC 1321, section 3.4: the 64 steps in the standard's order, each with its
 // message word, rotation and constant in place.
+//
+// Each message word is decoded where its first step needs it; the compiler
+// keeps the sixteen words as locals from there on. Decoding all 64 bytes into
+// an array up front lets the compiler copy them with 16-byte loads, and those
+// stall when the block was just written into the buffer in smaller pieces, as
+// it always is for the last block of a digest.
 void Md5::transformBlock(const uint8_t block[64]) {
-  uint32_t x[16];
-  decodeWords(block, x, 64);
+  const auto x = [block](int k) {
+    uint32_t word;
+    decodeWords(block + 4 * k, &word, 4);
+    return word;
+  };
   uint32_t a = chainingWords[0];
   uint32_t b = chainingWords[1];
   uint32_t c = chainingWords[2];
   uint32_t d = chainingWords[3];
 
   // Round 1.
-  stepF(a, b, c, d, x[0], 0xd76aa478, 7);
-  stepF(d, a, b, c, x[1], 0xe8c7b756, 12);
-  stepF(c, d, a, b, x[2], 0x242070db, 17);
-  stepF(b, c, d, a, x[3], 0xc1bdceee, 22);
-  stepF(a, b, c, d, x[4], 0xf57c0faf, 7);
-  stepF(d, a, b, c, x[5], 0x4787c62a, 12);
-  stepF(c, d, a, b, x[6], 0xa8304613, 17);
-  stepF(b, c, d, a, x[7], 0xfd469501, 22);
-  stepF(a, b, c, d, x[8], 0x698098d8, 7);
-  stepF(d, a, b, c, x[9], 0x8b44f7af, 12);
-  stepF(c, d, a, b, x[10], 0xffff5bb1, 17);
-  stepF(b, c, d, a, x[11], 0x895cd7be, 22);
-  stepF(a, b, c, d, x[12], 0x6b901122, 7);
-  stepF(d, a, b, c, x[13], 0xfd987193, 12);
-  stepF(c, d, a, b, x[14], 0xa679438e, 17);
-  stepF(b, c, d, a, x[15], 0x49b40821, 22);
+  stepF(a, b, c, d, x(0), 0xd76aa478, 7);
+  stepF(d, a, b, c, x(1), 0xe8c7b756, 12);
+  stepF(c, d, a, b, x(2), 0x242070db, 17);
+  stepF(b, c, d, a, x(3), 0xc1bdceee, 22);
+  stepF(a, b, c, d, x(4), 0xf57c0faf, 7);
+  stepF(d, a, b, c, x(5), 0x4787c62a, 12);
+  stepF(c, d, a, b, x(6), 0xa8304613, 17);
+  stepF(b, c, d, a, x(7), 0xfd469501, 22);
+  stepF(a, b, c, d, x(8), 0x698098d8, 7);
+  stepF(d, a, b, c, x(9), 0x8b44f7af, 12);
+  stepF(c, d, a, b, x(10), 0xffff5bb1, 17);
+  stepF(b, c, d, a, x(11), 0x895cd7be, 22);
+  stepF(a, b, c, d, x(12), 0x6b901122, 7);
+  stepF(d, a, b, c, x(13), 0xfd987193, 12);
+  stepF(c, d, a, b, x(14), 0xa679438e, 17);
+  stepF(b, c, d, a, x(15), 0x49b40821, 22);
 
   // Round 2.
-  stepG(a, b, c, d, x[1], 0xf61e2562, 5);
-  stepG(d, a, b, c, x[6], 0xc040b340, 9);
-  stepG(c, d, a, b, x[11], 0x265e5a51, 14);
-  stepG(b, c, d, a, x[0], 0xe9b6c7aa, 20);
-  stepG(a, b, c, d, x[5], 0xd62f105d, 5);
-  stepG(d, a, b, c, x[10], 0x02441453, 9);
-  stepG(c, d, a, b, x[15], 0xd8a1e681, 14);
-  stepG(b, c, d, a, x[4], 0xe7d3fbc8, 20);
-  stepG(a, b, c, d, x[9], 0x21e1cde6, 5);
-  stepG(d, a, b, c, x[14], 0xc33707d6, 9);
-  stepG(c, d, a, b, x[3], 0xf4d50d87, 14);
-  stepG(b, c, d, a, x[8], 0x455a14ed, 20);
-  stepG(a, b, c, d, x[13], 0xa9e3e905, 5);
-  stepG(d, a, b, c, x[2], 0xfcefa3f8, 9);
-  stepG(c, d, a, b, x[7], 0x676f02d9, 14);
-  stepG(b, c, d, a, x[12], 0x8d2a4c8a, 20);
+  stepG(a, b, c, d, x(1), 0xf61e2562, 5);
+  stepG(d, a, b, c, x(6), 0xc040b340, 9);
+  stepG(c, d, a, b, x(11), 0x265e5a51, 14);
+  stepG(b, c, d, a, x(0), 0xe9b6c7aa, 20);
+  stepG(a, b, c, d, x(5), 0xd62f105d, 5);
+  stepG(d, a, b, c, x(10), 0x02441453, 9);
+  stepG(c, d, a, b, x(15), 0xd8a1e681, 14);
+  stepG(b, c, d, a, x(4), 0xe7d3fbc8, 20);
+  stepG(a, b, c, d, x(9), 0x21e1cde6, 5);
+  stepG(d, a, b, c, x(14), 0xc33707d6, 9);
+  stepG(c, d, a, b, x(3), 0xf4d50d87, 14);
+  stepG(b, c, d, a, x(8), 0x455a14ed, 20);
+  stepG(a, b, c, d, x(13), 0xa9e3e905, 5);
+  stepG(d, a, b, c, x(2), 0xfcefa3f8, 9);
+  stepG(c, d, a, b, x(7), 0x676f02d9, 14);
+  stepG(b, c, d, a, x(12), 0x8d2a4c8a, 20);
 
   // Round 3.
-  stepH(a, b, c, d, x[5], 0xfffa3942, 4);
-  stepH(d, a, b, c, x[8], 0x8771f681, 11);
-  stepH(c, d, a, b, x[11], 0x6d9d6122, 16);
-  stepH(b, c, d, a, x[14], 0xfde5380c, 23);
-  stepH(a, b, c, d, x[1], 0xa4beea44, 4);
-  stepH(d, a, b, c, x[4], 0x4bdecfa9, 11);
-  stepH(c, d, a, b, x[7], 0xf6bb4b60, 16);
-  stepH(b, c, d, a, x[10], 0xbebfbc70, 23);
-  stepH(a, b, c, d, x[13], 0x289b7ec6, 4);
-  stepH(d, a, b, c, x[0], 0xeaa127fa, 11);
-  stepH(c, d, a, b, x[3], 0xd4ef3085, 16);
-  stepH(b, c, d, a, x[6], 0x04881d05, 23);
-  stepH(a, b, c, d, x[9], 0xd9d4d039, 4);
-  stepH(d, a, b, c, x[12], 0xe6db99e5, 11);
-  stepH(c, d, a, b, x[15], 0x1fa27cf8, 16);
-  stepH(b, c, d, a, x[2], 0xc4ac5665, 23);
+  stepH(a, b, c, d, x(5), 0xfffa3942, 4);
+  stepH(d, a, b, c, x(8), 0x8771f681, 11);
+  stepH(c, d, a, b, x(11), 0x6d9d6122, 16);
+  stepH(b, c, d, a, x(14), 0xfde5380c, 23);
+  stepH(a, b, c, d, x(1), 0xa4beea44, 4);
+  stepH(d, a, b, c, x(4), 0x4bdecfa9, 11);
+  stepH(c, d, a, b, x(7), 0xf6bb4b60, 16);
+  stepH(b, c, d, a, x(10), 0xbebfbc70, 23);
+  stepH(a, b, c, d, x(13), 0x289b7ec6, 4);
+  stepH(d, a, b, c, x(0), 0xeaa127fa, 11);
+  stepH(c, d, a, b, x(3), 0xd4ef3085, 16);
+  stepH(b, c, d, a, x(6), 0x04881d05, 23);
+  stepH(a, b, c, d, x(9), 0xd9d4d039, 4);
+  stepH(d, a, b, c, x(12), 0xe6db99e5, 11);
+  stepH(c, d, a, b, x(15), 0x1fa27cf8, 16);
+  stepH(b, c, d, a, x(2), 0xc4ac5665, 23);
 
   // Round 4.
-  stepI(a, b, c, d, x[0], 0xf4292244, 6);
-  stepI(d, a, b, c, x[7], 0x432aff97, 10);
-  stepI(c, d, a, b, x[14], 0xab9423a7, 15);
-  stepI(b, c, d, a, x[5], 0xfc93a039, 21);
-  stepI(a, b, c, d, x[12], 0x655b59c3, 6);
-  stepI(d, a, b, c, x[3], 0x8f0ccc92, 10);
-  stepI(c, d, a, b, x[10], 0xffeff47d, 15);
-  stepI(b, c, d, a, x[1], 0x85845dd1, 21);
-  stepI(a, b, c, d, x[8], 0x6fa87e4f, 6);
-  stepI(d, a, b, c, x[15], 0xfe2ce6e0, 10);
-  stepI(c, d, a, b, x[6], 0xa3014314, 15);
-  stepI(b, c, d, a, x[13], 0x4e0811a1, 21);
-  stepI(a, b, c, d, x[4], 0xf7537e82, 6);
-  stepI(d, a, b, c, x[11], 0xbd3af235, 10);
-  stepI(c, d, a, b, x[2], 0x2ad7d2bb, 15);
-  stepI(b, c, d, a, x[9], 0xeb86d391, 21);
+  stepI(a, b, c, d, x(0), 0xf4292244, 6);
+  stepI(d, a, b, c, x(7), 0x432aff97, 10);
+  stepI(c, d, a, b, x(14), 0xab9423a7, 15);
+  stepI(b, c, d, a, x(5), 0xfc93a039, 21);
+  stepI(a, b, c, d, x(12), 0x655b59c3, 6);
+  stepI(d, a, b, c, x(3), 0x8f0ccc92, 10);
+  stepI(c, d, a, b, x(10), 0xffeff47d, 15);
+  stepI(b, c, d, a, x(1), 0x85845dd1, 21);
+  stepI(a, b, c, d, x(8), 0x6fa87e4f, 6);
+  stepI(d, a, b, c, x(15), 0xfe2ce6e0, 10);
+  stepI(c, d, a, b, x(6), 0xa3014314, 15);
+  stepI(b, c, d, a, x(13), 0x4e0811a1, 21);
+  stepI(a, b, c, d, x(4), 0xf7537e82, 6);
+  stepI(d, a, b, c, x(11), 0xbd3af235, 10);
+  stepI(c, d, a, b, x(2), 0x2ad7d2bb, 15);
+  stepI(b, c, d, a, x(9), 0xeb86d391, 21);
 
   chainingWords[0] += a;
   chainingWords[1] += b;

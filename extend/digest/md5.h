@@ -31,7 +31,9 @@ class Md5 {
   void updateMemory(const void* memory, uint64_t length);
   // Feeds the stream in chunks of streamChunkSize bytes until end of file,
   // then closes it. A stream failed on entry is left as it is: nothing read,
-  // not closed. A read error ends the reading like end of file.
+  // not closed. A read error ends the reading like end of file. On a stream
+  // with exceptions enabled by the caller, the stream's own failure report
+  // passes through; the object then holds the chunks fed before it.
   void updateStream(std::ifstream& stream);
 
   // The digest of all bytes fed so far: 16 bytes, valid as long as the

@@ -52,7 +52,8 @@ class Md5Inspector {
 
 // The chaining words of a new object folded over the whole 64-byte blocks
 // at the start of `message`, one block at a time.
-inline Md5Inspector::Words chainingAfterBlocks(const std::vector<uint8_t>& message) {
+inline Md5Inspector::Words chainingAfterBlocks(
+    const std::vector<uint8_t>& message) {
   Md5 reference;
   for (size_t i = 0; i + 64 <= message.size(); i += 64) {
     Md5Inspector::transformBlock(reference, message.data() + i);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "digest/md5_inspector.h"
@@ -282,7 +283,8 @@ TEST(Md5State, BitCountCarriesIntoTheHighWord) {
     md5.update(zeros.data(), zeros.size());
   }
   md5.update(zeros.data(), zeros.size() - 3);
-  EXPECT_EQ(Md5Inspector::lowCount(md5), static_cast<uint32_t>((uint64_t{1} << 32) - 24));
+  EXPECT_EQ(Md5Inspector::lowCount(md5),
+            static_cast<uint32_t>((uint64_t{1} << 32) - 24));
   EXPECT_EQ(Md5Inspector::highCount(md5), 0u);
   md5.update(zeros.data(), 3);
   EXPECT_EQ(Md5Inspector::lowCount(md5), 0u);
@@ -343,7 +345,8 @@ TEST(Md5Block, WordsAreLittleEndianAtAnyAlignment) {
   EXPECT_EQ(decoded, word);
 
   // Odd addresses on both sides, two words, first word first.
-  alignas(4) uint8_t raw[12] = {0, 0x78, 0x56, 0x34, 0x12, 0xef, 0xbe, 0xad, 0xde};
+  alignas(4) uint8_t raw[12] = {0,    0x78, 0x56, 0x34, 0x12,
+                                0xef, 0xbe, 0xad, 0xde};
   uint32_t wordsOut[3];
   Md5Inspector::decodeWords(raw + 1, wordsOut, 8);
   EXPECT_EQ(wordsOut[0], 0x12345678u);
@@ -397,7 +400,8 @@ class Md5Stream : public ::testing::Test {
 TEST_F(Md5Stream, WholeStreamEqualsTheSameBytesAsMemory) {
   for (size_t length : {0, 1, 1023, 1024, 1025, 2048, 5000}) {
     SCOPED_TRACE(length);
-    std::vector<uint8_t> bytes = patternBytes(length, static_cast<uint32_t>(length));
+    std::vector<uint8_t> bytes =
+        patternBytes(length, static_cast<uint32_t>(length));
     if (length >= 3) {
       bytes[0] = 0x1a;
       bytes[1] = '\r';
@@ -431,7 +435,8 @@ TEST_F(Md5Stream, PartlyReadStreamGivesTheRest) {
   char skipped[10];
   stream.read(skipped, sizeof skipped);
   Md5 md5(stream);
-  EXPECT_EQ(md5.digestHex(), Md5(bytes.data() + 10, bytes.size() - 10).digestHex());
+  EXPECT_EQ(md5.digestHex(),
+            Md5(bytes.data() + 10, bytes.size() - 10).digestHex());
   EXPECT_FALSE(stream.is_open());
 }
 
@@ -477,7 +482,8 @@ TEST_F(Md5Stream, StreamAtEndOfFileIsClosedWithoutInput) {
 // read error; the stream turns that into its bad state without end of file.
 class FailingBuffer : public std::streambuf {
  public:
-  explicit FailingBuffer(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+  explicit FailingBuffer(std::vector<uint8_t> bytes)
+      : bytes_(std::move(bytes)) {
     char* start = reinterpret_cast<char*>(bytes_.data());
     setg(start, start, start + bytes_.size());
   }

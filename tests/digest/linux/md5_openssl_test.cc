@@ -73,33 +73,59 @@ TEST(Md5OpenSsl, RandomMessagesInRandomPieces) {
   }
 }
 
-// Single calls whose bit count needs the high word: 2^29 bytes (exactly
-// 2^32 bits) and 2^32 + 64 bytes, where positions within the input pass 32
-// bits. A private read-only anonymous mapping reads as the zero page, so
-// the 4 GiB cost address space, not memory.
-TEST(Md5OpenSsl, SingleCallsBeyond32Bits) {
-  const uint64_t big = (uint64_t{1} << 32) + 64;
-  void* zeros = mmap(nullptr, big, PROT_READ,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (zeros == MAP_FAILED) {
+// A private read-only anonymous mapping reads as the zero page: large
+// inputs in one call cost address space, not memory.
+class ZeroMapping {
+ public:
+  explicit ZeroMapping(uint64_t size) : size_(size) {
+    void* start = mmap(nullptr, size, PROT_READ,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    start_ = start == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(start);
+  }
+  ~ZeroMapping() {
+    if (start_ != nullptr) {
+      munmap(const_cast<uint8_t*>(start_), size_);
+    }
+  }
+  const uint8_t* start() const { return start_; }
+
+ private:
+  uint64_t size_;
+  const uint8_t* start_;
+};
+
+// 2^29 bytes in one call are exactly 2^32 bits: the high count word comes
+// from the length itself, with no carry out of the low word.
+TEST(Md5OpenSsl, SingleCallOf2To29Bytes) {
+  const uint64_t size = uint64_t{1} << 29;
+  ZeroMapping zeros(size);
+  if (zeros.start() == nullptr) {
+    GTEST_SKIP() << "no address space for the mapping";
+  }
+  Md5 md5(zeros.start(), size);
+  EXPECT_EQ(Md5Inspector::lowCount(md5), 0u);
+  EXPECT_EQ(Md5Inspector::highCount(md5), 1u);
+  EXPECT_EQ(Md5Inspector::pendingCount(md5), 0u);
+  EXPECT_EQ(md5.digestHex(), openSslDigest(zeros.start(), size));
+}
+
+// 2^32 + 64 bytes in one call: positions within the input pass 32 bits, and
+// 2^26 + 1 blocks are compressed.
+TEST(Md5OpenSsl, SingleCallPast4GiB) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a minute under the sanitizers; the plain build runs it";
+#endif
+  const uint64_t size = (uint64_t{1} << 32) + 64;
+  ZeroMapping zeros(size);
+  if (zeros.start() == nullptr) {
     GTEST_SKIP() << "no 4 GiB of address space";
   }
-
-  Md5 small(zeros, uint64_t{1} << 29);
-  EXPECT_EQ(Md5Inspector::lowCount(small), 0u);
-  EXPECT_EQ(Md5Inspector::highCount(small), 1u);
-  EXPECT_EQ(Md5Inspector::pendingCount(small), 0u);
-  EXPECT_EQ(small.digestHex(),
-            openSslDigest(static_cast<const uint8_t*>(zeros), size_t{1} << 29));
-
-  // 2^26 + 1 blocks; the digest of 2^32 + 64 zero bytes as md5sum gives it.
-  Md5 large(zeros, big);
-  EXPECT_EQ(Md5Inspector::lowCount(large), 512u);
-  EXPECT_EQ(Md5Inspector::highCount(large), 8u);
-  EXPECT_EQ(Md5Inspector::pendingCount(large), 0u);
-  EXPECT_EQ(large.digestHex(), "023258fcb1855ab326e9a40604531802");
-
-  munmap(zeros, big);
+  Md5 md5(zeros.start(), size);
+  EXPECT_EQ(Md5Inspector::lowCount(md5), 512u);
+  EXPECT_EQ(Md5Inspector::highCount(md5), 8u);
+  EXPECT_EQ(Md5Inspector::pendingCount(md5), 0u);
+  // 2^32 + 64 zero bytes, as md5sum gives it.
+  EXPECT_EQ(md5.digestHex(), "023258fcb1855ab326e9a40604531802");
 }
 
 }  // namespace
