@@ -30,6 +30,7 @@ if(NOT WIN32)
 endif()
 nuxo_add_gtest(digest_tests digest ${digest_test_libs})
 nuxo_add_gtest(identity_tests identity nuxo_identity)
+include(${CMAKE_SOURCE_DIR}/tests/fixtures/fixtures.cmake)
 
 # Prints what the identity sources answer, for comparing the builds.
 add_executable(identity_probe ${CMAKE_SOURCE_DIR}/tests/probe/identity_probe.cc)

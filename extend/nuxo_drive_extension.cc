@@ -1,12 +1,12 @@
 #include "nuxo_drive_extension.h"
 
 #include <cstdio>
-#include <iostream>
 #include <new>
 #include <string>
 
 #include "digest/md5.h"
 #include "identity/adapter_mac.h"
+#include "identity/diagnostics.h"
 #include "identity/system_uuid.h"
 #include "identity/text_conversion.h"
 #include "platform/win32.h"
@@ -65,12 +65,6 @@ void registerModule() { node_module_register(&moduleRecord); }
 
 Local<String> newString(Isolate* isolate, const char* text) {
   return String::NewFromUtf8(isolate, text, NewStringType::kNormal, -1).ToLocalChecked();
-}
-
-// Writes text and a newline to standard output and flushes, in one write:
-// hosts may leave stdout unbuffered.
-void writeLine(const std::string& text) {
-  std::cout << (text + '\n') << std::flush;
 }
 
 // The optional suffix: with exactly one argument, its string form in UTF-8 up

@@ -23,11 +23,28 @@
 #include <ntddndis.h>
 
 #include <iostream>
+#include <string>
 
 namespace nuxo {
 namespace platform {
 // The process's standard wide output stream.
 inline std::wostream& wideOut() { return std::wcout; }
+
+// The WMI command-line tool `name` ("wmic") where Windows keeps it: the wbem
+// folder of the system directory. Never looked up in the current directory,
+// the host's folder or PATH, where a planted program would run with the
+// host's rights. False when the system directory cannot be read; a tool
+// that is missing there is reported by the start of the process.
+inline bool wmiToolPath(const wchar_t* name, std::wstring* path) {
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  if (name == nullptr || path == nullptr || length == 0 || length >= MAX_PATH) return false;
+  path->assign(directory, length);
+  path->append(L"\\wbem\\");
+  path->append(name);
+  path->append(L".exe");
+  return true;
+}
 }  // namespace platform
 }  // namespace nuxo
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "identity/adapter_mac.h"
+#include "identity/system_uuid.h"
+#include "identity/text_conversion.h"
 
 namespace {
 
@@ -20,8 +22,15 @@ std::string adapterMac() {
   return nuxo::readAdapterMac(text) ? text : "(none)";
 }
 
+// The query's own lines come before it; both builds write them alike.
+std::string systemUuid() {
+  const std::string text = nuxo::wideToUtf8(nuxo::getSystemUuid());
+  return text.empty() ? "(none)" : text;
+}
+
 const Source kSources[] = {
     {"adapter-mac", adapterMac},
+    {"system-uuid", systemUuid},
 };
 
 }  // namespace

@@ -40,6 +40,18 @@ typedef BYTE* LPBYTE;
 #define FALSE 0
 #endif
 
+// The calling thread's last-error code, which Windows keeps per thread.
+namespace nuxo {
+namespace standin {
+inline DWORD& lastErrorSlot() {
+  thread_local DWORD code = 0;
+  return code;
+}
+}  // namespace standin
+}  // namespace nuxo
+inline DWORD WINAPI GetLastError() { return nuxo::standin::lastErrorSlot(); }
+inline void WINAPI SetLastError(DWORD code) { nuxo::standin::lastErrorSlot() = code; }
+
 #define ERROR_SUCCESS 0u
 #define ERROR_FILE_NOT_FOUND 2u
 #define ERROR_ACCESS_DENIED 5u

@@ -5,6 +5,21 @@
 //   GetAdaptersAddresses        the kernel's links (getifaddrs), in interface
 //                               index order; loopback and links without a
 //                               hardware address have PhysicalAddressLength 0
+//   CreateFileW, DeviceIoControl
+//                               a network adapter's device interface and the
+//                               permanent address its driver reports (devio.h)
+//   CreatePipe, PeekNamedPipe, ReadFile, GetStartupInfoW, CreateProcessW,
+//   WaitForSingleObject, CloseHandle, Sleep, GetTickCount64
+//                               pipes and child processes (process.h)
+//   CoCreateGuid                a version-4 GUID from getrandom (guid.h)
+//   CoInitializeEx, CoUninitialize, CoCreateInstance, CoSetProxyBlanket,
+//   SysAllocString, SysFreeString, VariantInit, VariantClear
+//                               per-thread apartments; the WMI locator (com.h)
+//   IWbemLocator, IWbemServices, IEnumWbemClassObject, IWbemClassObject
+//                               WQL over five classes read from sysfs, the
+//                               machine id, the links and CPUID (wbem.h)
+//   MultiByteToWideChar, WideCharToMultiByte, GetACP
+//                               Windows-1252 as CP_ACP, and UTF-8 (codepage.h)
 //
 // Rules kept as Windows keeps them:
 //   - the two-call sizing rule: a buffer that is absent or too small is

@@ -18,7 +18,7 @@ NetLink link(unsigned index, std::vector<unsigned char> address) {
   l.index = index;
   l.name = "if" + std::to_string(index);
   l.addressLength = static_cast<unsigned>(address.size());
-  std::memcpy(l.address, address.data(), address.size());
+  if (!address.empty()) std::memcpy(l.address, address.data(), address.size());
   return l;
 }
 

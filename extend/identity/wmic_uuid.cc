@@ -1,0 +1,117 @@
+#include "identity/wmic_uuid.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/win32.h"
+
+namespace nuxo {
+
+namespace {
+
+constexpr DWORD kChildWaitMs = 200;
+constexpr DWORD kReadCapacity = 10000;
+constexpr DWORD kPollMs = 10;
+constexpr char kHeader[] = "UUID";
+constexpr size_t kHeaderLength = sizeof(kHeader) - 1;
+
+void line(const char* text) { std::cout << text << std::endl; }
+
+// Waits until the pipe holds output or has ended, for at most
+// kWmicOutputWaitMs. False when that time runs out with the pipe still empty
+// and open: the child runs on without writing.
+bool waitForOutput(HANDLE pipe) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    DWORD available = 0;
+    // A pipe whose writers are all gone fails the peek; the read reports it.
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return true;
+    if (available > 0) return true;
+    if (GetTickCount64() - start >= kWmicOutputWaitMs) return false;
+    Sleep(kPollMs);
+  }
+}
+
+}  // namespace
+
+int32_t readWmicUuid(char* output) {
+  if (output == nullptr) return 0;
+
+  // CreateProcessW may write into its command line: a copy of our own.
+  wchar_t commandLine[] = L"wmic csproduct get UUID";
+  SECURITY_ATTRIBUTES security = {};
+  security.nLength = sizeof(security);
+  security.lpSecurityDescriptor = nullptr;
+  security.bInheritHandle = TRUE;
+  // Zero-filled, one byte beyond what is read: the text always ends.
+  char readBuffer[kReadCapacity + 1] = {};
+
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  PROCESS_INFORMATION child = {};
+  if (!CreatePipe(&readEnd, &writeEnd, &security, 0)) return 0;
+
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+
+  std::wstring program;
+  const bool started =
+      platform::wmiToolPath(L"wmic", &program) &&
+      CreateProcessW(program.c_str(), commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &child);
+  if (!started) {
+    CloseHandle(writeEnd);
+    CloseHandle(readEnd);
+    line("CreateProcess error");
+    return 0;
+  }
+
+  // The child holds its own copies of both ends now. Once ours of the write
+  // end is closed, the read sees the end of the pipe when the child is gone
+  // instead of waiting for ever.
+  CloseHandle(writeEnd);
+  writeEnd = nullptr;
+
+  auto closeAll = [&]() {
+    if (writeEnd != nullptr) CloseHandle(writeEnd);
+    CloseHandle(readEnd);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+  };
+
+  line("WaitForSingleObject begin");
+  WaitForSingleObject(child.hProcess, kChildWaitMs);
+  line("WaitForSingleObject end");
+
+  DWORD bytesRead = 0;
+  const bool read = waitForOutput(readEnd) &&
+                    ReadFile(readEnd, readBuffer, kReadCapacity, &bytesRead, nullptr);
+  line("ReadFile end");
+  if (!read) {
+    closeAll();
+    return 0;
+  }
+  line("111");
+
+  // The text ends at its first zero byte, whatever count the read reported.
+  const char* header = std::strstr(readBuffer, kHeader);
+  const int32_t position = header != nullptr ? static_cast<int32_t>(header - readBuffer) : -1;
+  std::cout << "222" << " " << position << std::endl;
+  if (header == nullptr) {
+    closeAll();
+    return 0;
+  }
+
+  char* out = output;
+  for (const char* at = header + kHeaderLength; *at != '\0'; ++at) {
+    if (*at != '\n' && *at != '\r' && *at != ' ') *out++ = *at;
+  }
+  closeAll();
+  return 1;
+}
+
+}  // namespace nuxo

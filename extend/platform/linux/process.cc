@@ -1,0 +1,660 @@
+#include "platform/linux/process.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+extern char** environ;
+
+namespace nuxo {
+namespace standin {
+
+namespace {
+
+// Live handles by descriptor. Never destroyed: handles may still be closed
+// while statics are torn down.
+std::mutex& tableLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+std::map<int, HandleInfo>& handleTable() {
+  static auto* table = new std::map<int, HandleInfo>;
+  return *table;
+}
+
+// A handle is its descriptor plus one, times four: never null, never
+// INVALID_HANDLE_VALUE, and a multiple of four as Windows' handles are.
+HANDLE handleOfFd(int fd) {
+  return reinterpret_cast<HANDLE>((static_cast<intptr_t>(fd) + 1) * 4);
+}
+
+int fdOfHandle(HANDLE handle) {
+  const intptr_t value = reinterpret_cast<intptr_t>(handle);
+  if (value <= 0 || value % 4 != 0 || value / 4 - 1 > INT_MAX) return -1;
+  return static_cast<int>(value / 4 - 1);
+}
+
+BOOL fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+DWORD errorOfErrno(int code) {
+  switch (code) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSYS: return ERROR_NOT_SUPPORTED;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+// UTF-16 units (one per wchar_t) to UTF-8; a lone surrogate becomes U+FFFD.
+std::string toUtf8(const wchar_t* text) {
+  std::string out;
+  auto put = [&out](uint32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  };
+  for (const wchar_t* at = text; *at != L'\0'; ++at) {
+    const uint32_t unit = static_cast<uint32_t>(*at);
+    if (unit > 0xFFFF) {
+      put(0xFFFD);
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && at[1] >= 0xDC00 && at[1] <= 0xDFFF) {
+      put(0x10000 + ((unit - 0xD800) << 10) + (static_cast<uint32_t>(at[1]) - 0xDC00));
+      ++at;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      put(0xFFFD);
+    } else {
+      put(unit);
+    }
+  }
+  return out;
+}
+
+std::string toUtf8(const std::wstring& text) { return toUtf8(text.c_str()); }
+
+// Well-formed UTF-8 to UTF-16 units; false for anything else.
+bool fromUtf8(const std::string& text, std::wstring* out) {
+  out->clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    uint32_t cp;
+    size_t extra;
+    if (lead < 0x80) {
+      cp = lead;
+      extra = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      cp = lead & 0x1F;
+      extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      cp = lead & 0x0F;
+      extra = 2;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      cp = lead & 0x07;
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (extra > 0 && i + extra >= text.size()) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp >= 0x10000) {
+      out->push_back(static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out->push_back(static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out->push_back(static_cast<wchar_t>(cp));
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The first absolute entry of PATH holding an executable regular file
+// `name`. Empty and relative entries would name the current directory; an
+// entry that is not UTF-8 could not be named in wide text.
+bool searchPath(const std::string& name, std::string* found) {
+  const char* variable = std::getenv("PATH");
+  if (variable == nullptr) return false;
+  const std::string path = variable;
+  std::wstring ignored;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string entry = path.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty() || entry[0] != '/' || !fromUtf8(entry, &ignored)) continue;
+    const std::string candidate = entry + (entry.back() == '/' ? "" : "/") + name;
+    if (isExecutableFile(candidate)) {
+      *found = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool readExactly(int fd, void* data, size_t size) {
+  auto* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Everything the child needs, made before the fork: between fork and exec
+// only async-signal-safe calls are made.
+struct SpawnPlan {
+  const char* program;
+  char* const* argv;
+  const char* directory;  // null: the caller's
+  int streams[3];
+  const int* inherited;
+  size_t inheritedCount;
+  int goRead;       // the child waits for one byte here before it runs
+  int goWrite;      // the parent's end, closed in the child
+  int report;       // the child's pid from the middle process; errno from the child
+  int highestFd;    // for marking descriptors close-on-exec without close_range
+};
+
+[[noreturn]] void runChild(const SpawnPlan& plan) {
+  struct sigaction standard;
+  std::memset(&standard, 0, sizeof(standard));
+  standard.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) sigaction(s, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  close(plan.goWrite);
+  char go = 0;
+  ssize_t n;
+  do {
+    n = read(plan.goRead, &go, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) _exit(127);
+
+  int error = 0;
+  int copies[3];
+  for (int i = 0; i < 3 && error == 0; ++i) {
+    copies[i] = fcntl(plan.streams[i], F_DUPFD_CLOEXEC, 3);
+    if (copies[i] < 0) error = errno;
+  }
+  if (error == 0 && close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd <= plan.highestFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  for (size_t i = 0; i < plan.inheritedCount && error == 0; ++i) fcntl(plan.inherited[i], F_SETFD, 0);
+  for (int i = 0; i < 3 && error == 0; ++i) {
+    if (dup2(copies[i], i) < 0) error = errno;
+  }
+  if (error == 0 && plan.directory != nullptr && chdir(plan.directory) != 0) error = errno;
+  if (error == 0) {
+    execve(plan.program, plan.argv, environ);
+    error = errno;
+  }
+  ssize_t ignored = write(plan.report, &error, sizeof(error));
+  (void)ignored;
+  _exit(127);
+}
+
+// Starts the child through a middle process that exits at once, so the
+// child is no child of ours and never stays behind as a zombie. The child
+// waits until we hold its pidfd, so its pid cannot be reused under us.
+// Answers the pidfd and pid, or a Win32 error.
+DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errorOfErrno(errno);
+  int go[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0) {
+    const int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return errorOfErrno(error);
+  }
+  plan.goRead = go[0];
+  plan.goWrite = go[1];
+  plan.report = report[1];
+
+  const pid_t middle = fork();
+  if (middle == 0) {
+    const pid_t child = fork();
+    if (child == 0) runChild(plan);
+    const int message = child > 0 ? child : -errno;
+    ssize_t ignored = write(report[1], &message, sizeof(message));
+    (void)ignored;
+    _exit(0);
+  }
+  const int forkError = errno;
+  close(report[1]);
+  close(go[0]);
+  if (middle < 0) {
+    close(report[0]);
+    close(go[1]);
+    return errorOfErrno(forkError);
+  }
+  // A host that lets the kernel reap its children makes this fail: fine.
+  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+
+  int message = 0;
+  DWORD error = ERROR_SUCCESS;
+  int fd = -1;
+  if (!readExactly(report[0], &message, sizeof(message)) || message <= 0) {
+    error = message < 0 ? errorOfErrno(-message) : ERROR_GEN_FAILURE;
+  } else {
+    fd = static_cast<int>(syscall(SYS_pidfd_open, message, 0));
+    if (fd < 0) error = errorOfErrno(errno);
+  }
+  if (error == ERROR_SUCCESS) {
+    const char byte = 1;
+    if (send(go[1], &byte, 1, MSG_NOSIGNAL) != 1) error = ERROR_GEN_FAILURE;
+  }
+  // Without the byte the child ends at once.
+  close(go[1]);
+  int execError = 0;
+  if (error == ERROR_SUCCESS && readExactly(report[0], &execError, sizeof(execError))) {
+    error = errorOfErrno(execError);
+  }
+  close(report[0]);
+  if (error != ERROR_SUCCESS) {
+    if (fd >= 0) close(fd);
+    return error;
+  }
+  *pidfd = fd;
+  *pid = message;
+  return ERROR_SUCCESS;
+}
+
+// The descriptor behind a handle given for a child's standard stream: -1
+// for one that reaches the child as /dev/null. False for a handle that is
+// none of ours and none of the process's standard streams.
+bool streamFd(HANDLE handle, bool inherit, int* fd) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    *fd = -1;
+    return true;
+  }
+  HandleInfo info;
+  if (findHandle(handle, &info)) {
+    // Only inheritable handles reach a child, and only when it inherits.
+    *fd = inherit && info.inheritable ? info.fd : -1;
+    return true;
+  }
+  for (int standard = 0; standard < 3; ++standard) {
+    if (handle == standardHandle(standard)) {
+      *fd = standard;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+HANDLE registerHandle(const HandleInfo& info) {
+  std::lock_guard<std::mutex> hold(tableLock());
+  handleTable()[info.fd] = info;
+  return handleOfFd(info.fd);
+}
+
+bool findHandle(HANDLE handle, HandleInfo* info) {
+  const int fd = fdOfHandle(handle);
+  if (fd < 0) return false;
+  std::lock_guard<std::mutex> hold(tableLock());
+  const auto entry = handleTable().find(fd);
+  if (entry == handleTable().end()) return false;
+  *info = entry->second;
+  return true;
+}
+
+HANDLE standardHandle(int fd) { return handleOfFd(fd); }
+
+std::vector<std::wstring> splitCommandLine(const wchar_t* commandLine) {
+  std::vector<std::wstring> words;
+  if (commandLine == nullptr) return words;
+  const wchar_t* at = commandLine;
+  auto isBlank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+
+  std::wstring program;
+  if (*at == L'"') {
+    for (++at; *at != L'\0' && *at != L'"'; ++at) program.push_back(*at);
+    if (*at == L'"') ++at;
+  } else {
+    for (; *at != L'\0' && !isBlank(*at); ++at) program.push_back(*at);
+  }
+  words.push_back(program);
+
+  for (;;) {
+    while (isBlank(*at)) ++at;
+    if (*at == L'\0') break;
+    std::wstring word;
+    bool quoted = false;
+    while (*at != L'\0' && (quoted || !isBlank(*at))) {
+      if (*at == L'\\') {
+        size_t backslashes = 0;
+        for (; *at == L'\\'; ++at) ++backslashes;
+        if (*at == L'"') {
+          word.append(backslashes / 2, L'\\');
+          if (backslashes % 2 == 1) {
+            word.push_back(L'"');
+            ++at;
+          }
+        } else {
+          word.append(backslashes, L'\\');
+        }
+      } else if (*at == L'"') {
+        ++at;
+        if (quoted && *at == L'"') {
+          word.push_back(L'"');
+          ++at;
+          quoted = false;
+        } else {
+          quoted = !quoted;
+        }
+      } else {
+        word.push_back(*at++);
+      }
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
+}  // namespace standin
+
+namespace platform {
+
+bool wmiToolPath(const wchar_t* name, std::wstring* path) {
+  if (name == nullptr || path == nullptr) return false;
+  const std::string narrow = standin::toUtf8(name);
+  if (narrow.empty() || narrow.find('/') != std::string::npos) return false;
+  std::string found;
+  return standin::searchPath(narrow, &found) && standin::fromUtf8(found, path);
+}
+
+}  // namespace platform
+}  // namespace nuxo
+
+using nuxo::standin::fail;
+using nuxo::standin::findHandle;
+using nuxo::standin::HandleInfo;
+using nuxo::standin::HandleKind;
+
+BOOL WINAPI CreatePipe(HANDLE* hReadPipe, HANDLE* hWritePipe,
+                       LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD) {
+  if (hReadPipe == nullptr || hWritePipe == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return fail(nuxo::standin::errorOfErrno(errno));
+  const bool inheritable = lpPipeAttributes != nullptr && lpPipeAttributes->bInheritHandle;
+  HandleInfo readEnd;
+  readEnd.kind = HandleKind::PipeRead;
+  readEnd.fd = ends[0];
+  readEnd.inheritable = inheritable;
+  HandleInfo writeEnd = readEnd;
+  writeEnd.kind = HandleKind::PipeWrite;
+  writeEnd.fd = ends[1];
+  *hReadPipe = nuxo::standin::registerHandle(readEnd);
+  *hWritePipe = nuxo::standin::registerHandle(writeEnd);
+  return TRUE;
+}
+
+BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize,
+                          LPDWORD lpBytesRead, LPDWORD lpTotalBytesAvail,
+                          LPDWORD lpBytesLeftThisMessage) {
+  HandleInfo info;
+  if (!findHandle(hNamedPipe, &info)) return fail(ERROR_INVALID_HANDLE);
+  if (info.kind != HandleKind::PipeRead) return fail(ERROR_ACCESS_DENIED);
+  // A Linux pipe cannot be read without taking the bytes out of it.
+  if (lpBuffer != nullptr && nBufferSize > 0) return fail(ERROR_NOT_SUPPORTED);
+  // Polled first: once every writer is gone, the count that follows is final.
+  pollfd state = {info.fd, POLLIN, 0};
+  if (poll(&state, 1, 0) < 0) return fail(ERROR_GEN_FAILURE);
+  int waiting = 0;
+  if (ioctl(info.fd, FIONREAD, &waiting) != 0) return fail(ERROR_GEN_FAILURE);
+  if (waiting == 0 && (state.revents & POLLHUP) != 0) return fail(ERROR_BROKEN_PIPE);
+  if (lpBytesRead != nullptr) *lpBytesRead = 0;
+  if (lpTotalBytesAvail != nullptr) *lpTotalBytesAvail = static_cast<DWORD>(waiting);
+  if (lpBytesLeftThisMessage != nullptr) *lpBytesLeftThisMessage = 0;
+  return TRUE;
+}
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+  if (lpOverlapped != nullptr) return fail(ERROR_NOT_SUPPORTED);
+  if (lpNumberOfBytesRead == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  HandleInfo info;
+  if (!findHandle(hFile, &info)) return fail(ERROR_INVALID_HANDLE);
+  if (info.kind != HandleKind::PipeRead) return fail(ERROR_ACCESS_DENIED);
+  if (nNumberOfBytesToRead == 0) return TRUE;
+  if (lpBuffer == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  for (;;) {
+    const ssize_t n = read(info.fd, lpBuffer, nNumberOfBytesToRead);
+    if (n > 0) {
+      *lpNumberOfBytesRead = static_cast<DWORD>(n);
+      return TRUE;
+    }
+    if (n == 0) return fail(ERROR_BROKEN_PIPE);
+    if (errno != EINTR) return fail(ERROR_GEN_FAILURE);
+  }
+}
+
+VOID WINAPI GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo) {
+  if (lpStartupInfo == nullptr) return;
+  std::memset(lpStartupInfo, 0, sizeof(*lpStartupInfo));
+  lpStartupInfo->cb = sizeof(*lpStartupInfo);
+  lpStartupInfo->dwFlags = STARTF_USESTDHANDLES;
+  lpStartupInfo->hStdInput = nuxo::standin::standardHandle(0);
+  lpStartupInfo->hStdOutput = nuxo::standin::standardHandle(1);
+  lpStartupInfo->hStdError = nuxo::standin::standardHandle(2);
+}
+
+BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
+                           LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL bInheritHandles,
+                           DWORD, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
+                           LPSTARTUPINFOW lpStartupInfo,
+                           LPPROCESS_INFORMATION lpProcessInformation) {
+  using namespace nuxo::standin;
+  if (lpStartupInfo == nullptr || lpProcessInformation == nullptr ||
+      (lpApplicationName == nullptr && lpCommandLine == nullptr)) {
+    return fail(ERROR_INVALID_PARAMETER);
+  }
+  if (lpEnvironment != nullptr) return fail(ERROR_NOT_SUPPORTED);
+
+  const std::vector<std::wstring> words =
+      splitCommandLine(lpCommandLine != nullptr ? lpCommandLine : lpApplicationName);
+  std::string program;
+  if (lpApplicationName != nullptr) {
+    program = toUtf8(lpApplicationName);
+  } else {
+    const std::string name = words.empty() ? std::string() : toUtf8(words[0]);
+    if (name.empty()) return fail(ERROR_FILE_NOT_FOUND);
+    if (name.find('/') != std::string::npos) {
+      program = name;
+    } else if (!searchPath(name, &program)) {
+      return fail(ERROR_FILE_NOT_FOUND);
+    }
+  }
+  struct stat programInfo;
+  if (stat(program.c_str(), &programInfo) != 0) return fail(errorOfErrno(errno));
+  if (!S_ISREG(programInfo.st_mode) || access(program.c_str(), X_OK) != 0) {
+    return fail(ERROR_ACCESS_DENIED);
+  }
+
+  std::vector<std::string> arguments;
+  for (const std::wstring& word : words) arguments.push_back(toUtf8(word));
+  if (arguments.empty()) arguments.push_back(program);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+
+  std::string directory;
+  if (lpCurrentDirectory != nullptr) {
+    directory = toUtf8(lpCurrentDirectory);
+    struct stat directoryInfo;
+    if (stat(directory.c_str(), &directoryInfo) != 0 || !S_ISDIR(directoryInfo.st_mode)) {
+      return fail(ERROR_DIRECTORY);
+    }
+  }
+
+  const bool inherit = bInheritHandles != FALSE;
+  int streams[3] = {0, 1, 2};
+  if ((lpStartupInfo->dwFlags & STARTF_USESTDHANDLES) != 0) {
+    const HANDLE given[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput,
+                             lpStartupInfo->hStdError};
+    for (int i = 0; i < 3; ++i) {
+      if (!streamFd(given[i], inherit, &streams[i])) return fail(ERROR_INVALID_HANDLE);
+    }
+  }
+  int devNull = -1;
+  for (int& stream : streams) {
+    if (stream >= 0) continue;
+    if (devNull < 0) devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0) return fail(errorOfErrno(errno));
+    stream = devNull;
+  }
+
+  std::vector<int> inherited;
+  if (inherit) {
+    std::lock_guard<std::mutex> hold(tableLock());
+    for (const auto& entry : handleTable()) {
+      if (entry.second.inheritable) inherited.push_back(entry.first);
+    }
+  }
+
+  SpawnPlan plan = {};
+  plan.program = program.c_str();
+  plan.argv = argv.data();
+  plan.directory = lpCurrentDirectory != nullptr ? directory.c_str() : nullptr;
+  for (int i = 0; i < 3; ++i) plan.streams[i] = streams[i];
+  plan.inherited = inherited.data();
+  plan.inheritedCount = inherited.size();
+  const long openMax = sysconf(_SC_OPEN_MAX);
+  plan.highestFd = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) - 1 : 65535;
+
+  int pidfd = -1;
+  int pid = 0;
+  const DWORD error = spawn(plan, &pidfd, &pid);
+  if (devNull >= 0) close(devNull);
+  if (error != ERROR_SUCCESS) return fail(error);
+
+  const int threadFd = fcntl(pidfd, F_DUPFD_CLOEXEC, 0);
+  if (threadFd < 0) {
+    // The child runs; without a second descriptor both handles share none.
+    close(pidfd);
+    return fail(errorOfErrno(errno));
+  }
+  HandleInfo process;
+  process.kind = HandleKind::Process;
+  process.fd = pidfd;
+  process.pid = pid;
+  HandleInfo thread = process;
+  thread.kind = HandleKind::Thread;
+  thread.fd = threadFd;
+  lpProcessInformation->hProcess = registerHandle(process);
+  lpProcessInformation->hThread = registerHandle(thread);
+  lpProcessInformation->dwProcessId = static_cast<DWORD>(pid);
+  lpProcessInformation->dwThreadId = static_cast<DWORD>(pid);
+  return TRUE;
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  HandleInfo info;
+  if (!findHandle(hHandle, &info) ||
+      (info.kind != HandleKind::Process && info.kind != HandleKind::Thread)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    int timeout = -1;
+    if (dwMilliseconds != INFINITE) {
+      const ULONGLONG spent = GetTickCount64() - start;
+      const ULONGLONG left = spent >= dwMilliseconds ? 0 : dwMilliseconds - spent;
+      timeout = static_cast<int>(left > INT_MAX ? INT_MAX : left);
+    }
+    pollfd ended = {info.fd, POLLIN, 0};
+    const int n = poll(&ended, 1, timeout);
+    if (n > 0) return WAIT_OBJECT_0;
+    if (n == 0 && dwMilliseconds != INFINITE && GetTickCount64() - start >= dwMilliseconds) {
+      return WAIT_TIMEOUT;
+    }
+    if (n < 0 && errno != EINTR) {
+      SetLastError(ERROR_GEN_FAILURE);
+      return WAIT_FAILED;
+    }
+  }
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+  using namespace nuxo::standin;
+  const int fd = fdOfHandle(hObject);
+  {
+    std::lock_guard<std::mutex> hold(tableLock());
+    const auto entry = fd >= 0 ? handleTable().find(fd) : handleTable().end();
+    if (entry == handleTable().end()) return fail(ERROR_INVALID_HANDLE);
+    handleTable().erase(entry);
+  }
+  close(fd);
+  return TRUE;
+}
+
+VOID WINAPI Sleep(DWORD dwMilliseconds) {
+  timespec left = {static_cast<time_t>(dwMilliseconds / 1000),
+                   static_cast<long>(dwMilliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+ULONGLONG WINAPI GetTickCount64() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<ULONGLONG>(now.tv_sec) * 1000u + static_cast<ULONGLONG>(now.tv_nsec) / 1000000u;
+}
