@@ -1,9 +1,9 @@
 #include "identity/wmic_uuid.h"
 
 #include <cstring>
-#include <iostream>
 #include <string>
 
+#include "identity/diagnostics.h"
 #include "platform/win32.h"
 
 namespace nuxo {
@@ -15,8 +15,6 @@ constexpr DWORD kReadCapacity = 10000;
 constexpr DWORD kPollMs = 10;
 constexpr char kHeader[] = "UUID";
 constexpr size_t kHeaderLength = sizeof(kHeader) - 1;
-
-void line(const char* text) { std::cout << text << std::endl; }
 
 // Waits until the pipe holds output or has ended, for at most
 // kWmicOutputWaitMs. False when that time runs out with the pipe still empty
@@ -66,7 +64,7 @@ int32_t readWmicUuid(char* output) {
   if (!started) {
     CloseHandle(writeEnd);
     CloseHandle(readEnd);
-    line("CreateProcess error");
+    writeLine("CreateProcess error");
     return 0;
   }
 
@@ -83,24 +81,24 @@ int32_t readWmicUuid(char* output) {
     CloseHandle(child.hThread);
   };
 
-  line("WaitForSingleObject begin");
+  writeLine("WaitForSingleObject begin");
   WaitForSingleObject(child.hProcess, kChildWaitMs);
-  line("WaitForSingleObject end");
+  writeLine("WaitForSingleObject end");
 
   DWORD bytesRead = 0;
   const bool read = waitForOutput(readEnd) &&
                     ReadFile(readEnd, readBuffer, kReadCapacity, &bytesRead, nullptr);
-  line("ReadFile end");
+  writeLine("ReadFile end");
   if (!read) {
     closeAll();
     return 0;
   }
-  line("111");
+  writeLine("111");
 
   // The text ends at its first zero byte, whatever count the read reported.
   const char* header = std::strstr(readBuffer, kHeader);
   const int32_t position = header != nullptr ? static_cast<int32_t>(header - readBuffer) : -1;
-  std::cout << "222" << " " << position << std::endl;
+  writeLine("222 " + std::to_string(position));
   if (header == nullptr) {
     closeAll();
     return 0;
