@@ -7,6 +7,7 @@
 const crypto = require('node:crypto');
 const os = require('node:os');
 const path = require('node:path');
+const { timePerCall, report } = require('./lib/timing');
 
 const modulePath = process.env.NUXO_MODULE ||
   path.resolve(__dirname, '../build/nuxo_drive_extension.node');
@@ -23,23 +24,10 @@ function scriptWay(suffix) {
   return '';
 }
 
-// Nanoseconds per call: the best of several rounds, each long enough to
-// average out the clock.
-function timePerCall(fn, rounds = 7, callsPerRound = 2000) {
-  for (let i = 0; i < 200; i++) fn();
-  let best = Infinity;
-  for (let r = 0; r < rounds; r++) {
-    const start = process.hrtime.bigint();
-    for (let i = 0; i < callsPerRound; i++) fn();
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / callsPerRound);
-  }
-  return best;
-}
 
 const extension = new NuxoDriveExtension();
 const ours = timePerCall(() => extension.getMacDeviceIdentify('abc'));
 const theirs = timePerCall(() => scriptWay('abc'));
-const report = (name, ns) => process.stderr.write(`${name.padEnd(44)} ${(ns / 1000).toFixed(2)} us/call\n`);
 report('getMacDeviceIdentify', ours);
 report('os.networkInterfaces() + crypto md5', theirs);
 process.stderr.write(`getMacDeviceIdentify time ratio (ours/script): ${(ours / theirs).toFixed(3)} (goal <= 0.5)\n`);

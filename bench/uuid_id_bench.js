@@ -9,29 +9,18 @@
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const { timePerCall, report } = require('./lib/timing');
 
 const modulePath = process.env.NUXO_MODULE ||
   path.resolve(__dirname, '../build/nuxo_drive_extension.node');
 const { NuxoDriveExtension } = require(modulePath);
 const { machineIdSync } = require('node-machine-id');
 
-function timePerCall(fn, rounds, callsPerRound) {
-  for (let i = 0; i < Math.min(100, callsPerRound); i++) fn();
-  let best = Infinity;
-  for (let r = 0; r < rounds; r++) {
-    const start = process.hrtime.bigint();
-    for (let i = 0; i < callsPerRound; i++) fn();
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / callsPerRound);
-  }
-  return best;
-}
-
 const extension = new NuxoDriveExtension();
 const ours = timePerCall(() => extension.getMacUUID('abc'), 7, 2000);
 const plain = timePerCall(() => crypto.createHash('md5')
   .update(fs.readFileSync('/etc/machine-id', 'utf8').trim() + 'abc').digest('hex'), 7, 2000);
 const package_ = timePerCall(() => machineIdSync(), 3, 20);
-const report = (name, ns) => process.stderr.write(`${name.padEnd(44)} ${(ns / 1000).toFixed(2)} us/call\n`);
 report('getMacUUID', ours);
 report('/etc/machine-id + crypto md5 in script', plain);
 report('node-machine-id machineIdSync', package_);

@@ -6,32 +6,13 @@
 #include <string>
 
 #include "identity/text_conversion.h"
+#include "identity/text_hex.h"
 #include "platform/win32.h"
 
 namespace nuxo {
 namespace {
 
-std::string hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-    out += ' ';
-  }
-  return out;
-}
-
-std::string hex(const std::wstring& units) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (wchar_t w : units) {
-    const unsigned u = static_cast<unsigned>(w);
-    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(u >> shift) & 15];
-    out += ' ';
-  }
-  return out;
-}
+using testing_support::hex;
 
 const std::wstring kUuidWide = L"3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4";
 const std::string kUuidNarrow = "3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4";

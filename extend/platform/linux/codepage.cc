@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using nuxo::standin::appendUtf8;
+
 namespace {
 
 constexpr UINT kWindows1252 = 1252;
@@ -99,24 +101,6 @@ void decodeUtf8(const unsigned char* in, size_t n, std::vector<unsigned>& out) {
       out.push_back(kReplacement);
     }
     i += taken;
-  }
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
@@ -216,3 +200,41 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
 }
 
 UINT WINAPI GetACP() { return kWindows1252; }
+
+namespace nuxo {
+namespace standin {
+
+void appendUtf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string utf16ToUtf8(const WCHAR* units, size_t count) {
+  std::string out;
+  encodeUtf8(units, count, out);
+  return out;
+}
+
+bool utf8ToUtf16Strict(const std::string& bytes, std::wstring* units) {
+  std::vector<unsigned> decoded;
+  decodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), decoded);
+  units->assign(decoded.begin(), decoded.end());
+  // Ill-formed input decodes to replacements that do not encode back to it.
+  return utf16ToUtf8(units->data(), units->size()) == bytes;
+}
+
+}  // namespace standin
+}  // namespace nuxo

@@ -24,6 +24,9 @@
 #ifndef NUXO_PLATFORM_LINUX_CODEPAGE_H_
 #define NUXO_PLATFORM_LINUX_CODEPAGE_H_
 
+#include <cstddef>
+#include <string>
+
 #include "platform/linux/types.h"
 
 #define CP_ACP 0
@@ -44,5 +47,20 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
 
 // The ANSI code page in force: 1252.
 UINT WINAPI GetACP();
+
+namespace nuxo {
+namespace standin {
+
+// The UTF-8 of the CP_UTF8 conversions, for the stand-in's own use.
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, unsigned codePoint);
+// UTF-16 units (one per wchar_t) to UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(const WCHAR* units, size_t count);
+// Well-formed UTF-8 to UTF-16 units; false, with *units unspecified, for
+// anything else.
+bool utf8ToUtf16Strict(const std::string& bytes, std::wstring* units);
+
+}  // namespace standin
+}  // namespace nuxo
 
 #endif  // NUXO_PLATFORM_LINUX_CODEPAGE_H_

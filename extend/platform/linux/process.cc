@@ -16,8 +16,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <mutex>
+
+#include "platform/linux/codepage.h"
 
 extern char** environ;
 
@@ -70,85 +73,11 @@ DWORD errorOfErrno(int code) {
   }
 }
 
-// UTF-16 units (one per wchar_t) to UTF-8; a lone surrogate becomes U+FFFD.
-std::string toUtf8(const wchar_t* text) {
-  std::string out;
-  auto put = [&out](uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  };
-  for (const wchar_t* at = text; *at != L'\0'; ++at) {
-    const uint32_t unit = static_cast<uint32_t>(*at);
-    if (unit > 0xFFFF) {
-      put(0xFFFD);
-    } else if (unit >= 0xD800 && unit <= 0xDBFF && at[1] >= 0xDC00 && at[1] <= 0xDFFF) {
-      put(0x10000 + ((unit - 0xD800) << 10) + (static_cast<uint32_t>(at[1]) - 0xDC00));
-      ++at;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      put(0xFFFD);
-    } else {
-      put(unit);
-    }
-  }
-  return out;
-}
+std::string toUtf8(const wchar_t* text) { return utf16ToUtf8(text, std::wcslen(text)); }
 
-std::string toUtf8(const std::wstring& text) { return toUtf8(text.c_str()); }
+std::string toUtf8(const std::wstring& text) { return utf16ToUtf8(text.data(), text.size()); }
 
-// Well-formed UTF-8 to UTF-16 units; false for anything else.
-bool fromUtf8(const std::string& text, std::wstring* out) {
-  out->clear();
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    uint32_t cp;
-    size_t extra;
-    if (lead < 0x80) {
-      cp = lead;
-      extra = 0;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      cp = lead & 0x1F;
-      extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      cp = lead & 0x0F;
-      extra = 2;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      cp = lead & 0x07;
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (extra > 0 && i + extra >= text.size()) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      out->push_back(static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out->push_back(static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out->push_back(static_cast<wchar_t>(cp));
-    }
-    i += extra + 1;
-  }
-  return true;
-}
+bool fromUtf8(const std::string& text, std::wstring* out) { return utf8ToUtf16Strict(text, out); }
 
 bool isExecutableFile(const std::string& path) {
   struct stat info;

@@ -4,6 +4,8 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/linux/codepage.h"
+
 namespace nuxo {
 namespace platform {
 
@@ -55,28 +57,7 @@ class Utf8StdoutBuf : public std::wstreambuf {
   }
 
   void emit(unsigned cp) {
-    char out[4];
-    int n;
-    if (cp < 0x80) {
-      out[0] = static_cast<char>(cp);
-      n = 1;
-    } else if (cp < 0x800) {
-      out[0] = static_cast<char>(0xC0 | (cp >> 6));
-      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      n = 2;
-    } else if (cp < 0x10000) {
-      out[0] = static_cast<char>(0xE0 | (cp >> 12));
-      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      n = 3;
-    } else {
-      out[0] = static_cast<char>(0xF0 | (cp >> 18));
-      out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      n = 4;
-    }
-    pending_.append(out, static_cast<size_t>(n));
+    standin::appendUtf8(pending_, cp);
     if (pending_.size() >= 4096) sync();
   }
 

@@ -10,16 +10,10 @@
 #include <string>
 
 #include "identity/adapter_mac.h"
+#include "identity/linux/test_support.h"
 
 namespace nuxo {
 namespace {
-
-bool needsRoot() {
-  if (geteuid() == 0) return true;
-  const char* ci = std::getenv("CI");
-  if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "needs root, and CI runs as root";
-  return false;
-}
 
 // Runs body in a child process inside a new network namespace; the child's
 // checks report through its exit status: 0 when all held, else the number of
@@ -44,7 +38,7 @@ std::string mac() {
 }
 
 TEST(AdapterChanges, ListFollowsLinksAddedChangedAndRemoved) {
-  if (!needsRoot()) GTEST_SKIP() << "needs root";
+  NUXO_REQUIRE_ROOT();
   const int failed = inNewNetns([]() -> int {
     if (mac() != "none") return 1;
     if (sh("ip tuntap add mode tap name tapa && ip link set tapa address 02:00:00:00:00:0a") != 0) return 2;

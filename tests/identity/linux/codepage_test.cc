@@ -6,21 +6,13 @@
 #include <string>
 
 #include "identity/text_conversion.h"
+#include "identity/text_hex.h"
 #include "platform/win32.h"
 
 namespace nuxo {
 namespace {
 
-std::string hex(const std::wstring& units) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (wchar_t w : units) {
-    const unsigned u = static_cast<unsigned>(w);
-    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(u >> shift) & 15];
-    out += ' ';
-  }
-  return out;
-}
+using testing_support::hex;
 
 TEST(StandInCodePage, IllFormedUtf8OneReplacementPerMaximalSubpart) {
   struct Case {

@@ -30,6 +30,7 @@
 #include "identity/wmi_query.h"
 #include "platform/linux/seams.h"
 #include "platform/win32.h"
+#include "identity/linux/test_support.h"
 
 namespace nuxo {
 namespace {
@@ -166,27 +167,17 @@ Isolated runIsolated(const std::function<std::string()>& setUp,
   return result;
 }
 
-bool underCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
-
 #define NUXO_REQUIRE_MOUNT_NAMESPACE(isolated)                                     \
   do {                                                                             \
     if (!(isolated).ran) {                                                         \
-      if (underCi()) FAIL() << "needs root and mount namespaces: " << (isolated).output; \
+      if (testing_support::underCi()) FAIL() << "needs root and mount namespaces: " << (isolated).output; \
       GTEST_SKIP() << "needs root and mount namespaces: " << (isolated).output;   \
     }                                                                              \
   } while (0)
 
 class ProviderFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (geteuid() != 0) {
-      if (underCi()) FAIL() << "needs root";
-      GTEST_SKIP() << "needs root";
-    }
-  }
+  void SetUp() override { NUXO_REQUIRE_ROOT(); }
 };
 
 // ---- Win32_ComputerSystemProduct --------------------------------------------------
