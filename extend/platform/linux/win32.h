@@ -2,7 +2,7 @@
 // from what that code expects of each call; every answer comes from the
 // running system.
 //
-//   GetAdaptersAddresses        the kernel's links (getifaddrs), in interface
+//   GetAdaptersAddresses        the kernel's links (netlink), in interface
 //                               index order; loopback and links without a
 //                               hardware address have PhysicalAddressLength 0
 //   CreateFileW, DeviceIoControl
