@@ -17,6 +17,8 @@
 
 #include "identity/linux/test_support.h"
 #include "identity/permanent_mac.h"
+#include "identity/stdout_capture.h"
+#include "identity/wmi_query.h"
 #include "platform/linux/devio_seams.h"
 #include "platform/linux/netif.h"
 #include "platform/win32.h"
@@ -218,12 +220,20 @@ TEST(PermanentMacLinks, SoftwareLinksDoNotOpen) {
       ++software;
     }
     EXPECT_GE(software, 4);  // lo, the veth pair, the tap
+    // The query's own condition drops them as Windows drops its software
+    // adapters; what is left counts nothing either.
+    DevicePropertyBuffer entries[8];
+    testing_support::StdoutCapture capture;
+    EXPECT_EQ(queryWmiProperty(WmiQueryKind::NetworkAdapterPermanentMac, nullptr, 0), 0);
+    EXPECT_EQ(queryWmiProperty(WmiQueryKind::NetworkAdapterPermanentMac, entries, 8), 0);
+    EXPECT_EQ(capture.take(), "s6\ns6\n");
   });
 }
 
 TEST(PermanentMacLinks, BusBackedLinksAnswerWhatEthtoolShows) {
   bool listed = false;
   int checked = 0;
+  std::vector<std::wstring> reported;  // the addresses the query row must give, in order
   for (const standin::NetLink& link : standin::listNetLinks(&listed)) {
     const std::wstring id = standin::pnpDeviceId(link);
     if (isSoftware(id)) continue;
@@ -247,10 +257,19 @@ TEST(PermanentMacLinks, BusBackedLinksAnswerWhatEthtoolShows) {
     } else {
       EXPECT_NE(readPermanentMac(entry, entry, 128), 0) << link.name;
       EXPECT_EQ(std::wstring(entry), expected) << link.name;
+      if (link.addressLength == 6) reported.push_back(expected);
     }
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no bus-backed network link on this machine";
+  // Row 0 counts exactly the bus-backed adapters (with a six-byte address, so
+  // that the query's MACAddress condition holds) whose driver reports one.
+  DevicePropertyBuffer entries[16];
+  testing_support::StdoutCapture capture;
+  const int32_t counted = queryWmiProperty(WmiQueryKind::NetworkAdapterPermanentMac, entries, 16);
+  capture.take();
+  ASSERT_EQ(counted, static_cast<int32_t>(reported.size()));
+  for (int32_t i = 0; i < counted; ++i) EXPECT_EQ(std::wstring(entries[i].text), reported[i]) << i;
 }
 
 }  // namespace
