@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "digest/md5_inspector.h"
+#include "digest/md5_state.h"
 
 namespace nuxo {
 namespace {

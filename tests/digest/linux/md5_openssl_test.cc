@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "digest/md5.h"
-#include "digest/md5_inspector.h"
+#include "digest/md5_state.h"
 
 namespace nuxo {
 namespace {

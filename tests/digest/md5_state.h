@@ -1,6 +1,6 @@
 // Test access to the running state of an Md5, shared by the digest tests.
-#ifndef NUXO_TESTS_DIGEST_MD5_INSPECTOR_H_
-#define NUXO_TESTS_DIGEST_MD5_INSPECTOR_H_
+#ifndef NUXO_TESTS_DIGEST_MD5_STATE_H_
+#define NUXO_TESTS_DIGEST_MD5_STATE_H_
 
 #include <gtest/gtest.h>
 
@@ -76,4 +76,4 @@ inline void expectStateOf(const Md5& md5, const std::vector<uint8_t>& message) {
 
 }  // namespace nuxo
 
-#endif  // NUXO_TESTS_DIGEST_MD5_INSPECTOR_H_
+#endif  // NUXO_TESTS_DIGEST_MD5_STATE_H_
