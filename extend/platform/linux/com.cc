@@ -40,6 +40,7 @@ struct SeamState {
   std::mutex lock;
   seams::WmiEventObserver observer;
   seams::WmiFaults faults;
+  seams::WmiCallArguments arguments;
 };
 
 SeamState& seamState() {
@@ -68,6 +69,11 @@ seams::WmiFaults currentWmiFaults() {
   return seamState().faults;
 }
 
+void noteWmiArguments(const std::function<void(seams::WmiCallArguments*)>& update) {
+  std::lock_guard<std::mutex> guard(seamState().lock);
+  update(&seamState().arguments);
+}
+
 namespace seams {
 
 void setWmiFaults(WmiFaults faults) {
@@ -82,6 +88,16 @@ void setWmiEventObserver(WmiEventObserver observer) {
   seamState().observer = std::move(observer);
 }
 
+WmiCallArguments lastWmiCallArguments() {
+  std::lock_guard<std::mutex> guard(seamState().lock);
+  return seamState().arguments;
+}
+
+void clearWmiCallArguments() {
+  std::lock_guard<std::mutex> guard(seamState().lock);
+  seamState().arguments = WmiCallArguments();
+}
+
 int liveComObjects() { return liveObjects.load(); }
 
 int comInitDepth() { return thisThread().depth; }
@@ -92,9 +108,14 @@ int comInitDepth() { return thisThread().depth; }
 }  // namespace nuxo
 
 using nuxo::standin::noteComEvent;
+using nuxo::standin::noteWmiArguments;
+using nuxo::standin::seams::WmiCallArguments;
 
 HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
   noteComEvent("CoInitializeEx");
+  noteWmiArguments([&](WmiCallArguments* record) {
+    record->initialize = WmiCallArguments::Initialize{pvReserved == nullptr, dwCoInit};
+  });
   constexpr DWORD kKnown = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE | COINIT_SPEED_OVER_MEMORY;
   if (pvReserved != nullptr || (dwCoInit & ~kKnown) != 0) return E_INVALIDARG;
   using nuxo::standin::Model;
@@ -124,6 +145,10 @@ void WINAPI CoUninitialize() {
 HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
                                 REFIID riid, LPVOID* ppv) {
   noteComEvent("CoCreateInstance");
+  noteWmiArguments([&](WmiCallArguments* record) {
+    record->createInstance =
+        WmiCallArguments::CreateInstance{rclsid, pUnkOuter == nullptr, dwClsContext, riid};
+  });
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (!nuxo::standin::comInitialised()) return CO_E_NOTINITIALIZED;
@@ -136,11 +161,16 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
   return nuxo::standin::createWbemLocator(riid, ppv);
 }
 
-HRESULT WINAPI CoSetProxyBlanket(IUnknown* pProxy, DWORD /*dwAuthnSvc*/, DWORD /*dwAuthzSvc*/,
-                                 OLECHAR* /*pServerPrincName*/, DWORD /*dwAuthnLevel*/,
-                                 DWORD /*dwImpLevel*/, RPC_AUTH_IDENTITY_HANDLE /*pAuthInfo*/,
-                                 DWORD /*dwCapabilities*/) {
+// The stand-in has no transport to secure, so the values are only recorded.
+HRESULT WINAPI CoSetProxyBlanket(IUnknown* pProxy, DWORD dwAuthnSvc, DWORD dwAuthzSvc,
+                                 OLECHAR* pServerPrincName, DWORD dwAuthnLevel, DWORD dwImpLevel,
+                                 RPC_AUTH_IDENTITY_HANDLE pAuthInfo, DWORD dwCapabilities) {
   noteComEvent("CoSetProxyBlanket");
+  noteWmiArguments([&](WmiCallArguments* record) {
+    record->proxyBlanket = WmiCallArguments::ProxyBlanket{
+        dwAuthnSvc, dwAuthzSvc, pServerPrincName == nullptr, dwAuthnLevel, dwImpLevel,
+        pAuthInfo == nullptr, dwCapabilities};
+  });
   if (pProxy == nullptr) return E_INVALIDARG;
   const HRESULT fault = nuxo::standin::currentWmiFaults().proxyBlanket;
   return FAILED(fault) ? fault : S_OK;

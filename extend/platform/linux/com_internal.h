@@ -3,6 +3,7 @@
 #ifndef NUXO_PLATFORM_LINUX_COM_INTERNAL_H_
 #define NUXO_PLATFORM_LINUX_COM_INTERNAL_H_
 
+#include <functional>
 #include <string>
 
 #include "platform/linux/com.h"
@@ -28,6 +29,9 @@ class ComObjectCount {
 
 // The faults in force (all answers real when no test set any).
 seams::WmiFaults currentWmiFaults();
+
+// Updates the record of call arguments, under its lock.
+void noteWmiArguments(const std::function<void(seams::WmiCallArguments*)>& update);
 
 // Makes the WMI locator for CoCreateInstance.
 HRESULT createWbemLocator(REFIID riid, void** object);

@@ -24,6 +24,7 @@ struct ScriptState {
   std::mutex lock;
   std::optional<seams::ScriptedDriver> driver;
   int requests = 0;
+  seams::DeviceCallArguments arguments;
 };
 
 ScriptState& script() {
@@ -122,13 +123,26 @@ int scriptedDriverRequests() {
   return script().requests;
 }
 
+DeviceCallArguments lastDeviceCallArguments() {
+  std::lock_guard<std::mutex> hold(script().lock);
+  return script().arguments;
+}
+
+void clearDeviceCallArguments() {
+  std::lock_guard<std::mutex> hold(script().lock);
+  script().arguments = DeviceCallArguments();
+}
+
 }  // namespace seams
 
 }  // namespace standin
 }  // namespace nuxo
 
-HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
-                          HANDLE) {
+namespace {
+
+// Opens the device behind the path; the access, sharing and creation values
+// change nothing for a socket, so they are only recorded.
+HANDLE openInterfacePath(LPCWSTR lpFileName) {
   using namespace nuxo::standin;
   if (lpFileName == nullptr) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -151,6 +165,27 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD, DWORD, LPSECURITY_ATTRIBUTE
   return INVALID_HANDLE_VALUE;
 }
 
+}  // namespace
+
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+  using namespace nuxo::standin;
+  seams::DeviceCallArguments::Open record;
+  record.path = lpFileName != nullptr ? lpFileName : L"";
+  record.desiredAccess = dwDesiredAccess;
+  record.shareMode = dwShareMode;
+  record.securityAttributesNull = lpSecurityAttributes == nullptr;
+  record.creationDisposition = dwCreationDisposition;
+  record.flagsAndAttributes = dwFlagsAndAttributes;
+  record.templateNull = hTemplateFile == nullptr;
+  const HANDLE opened = openInterfacePath(lpFileName);
+  record.handle = opened;
+  std::lock_guard<std::mutex> hold(script().lock);
+  script().arguments.open = std::move(record);
+  return opened;
+}
+
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
                             DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
@@ -159,6 +194,23 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
     SetLastError(error);
     return FALSE;
   };
+  {
+    seams::DeviceCallArguments::Request record;
+    record.handle = hDevice;
+    record.controlCode = dwIoControlCode;
+    if (lpInBuffer != nullptr && nInBufferSize >= sizeof(uint32_t)) {
+      uint32_t oid;
+      std::memcpy(&oid, lpInBuffer, sizeof(oid));
+      record.inputOid = oid;
+    }
+    record.inputSize = nInBufferSize;
+    record.outputSize = nOutBufferSize;
+    record.outputNull = lpOutBuffer == nullptr;
+    record.bytesReturnedNull = lpBytesReturned == nullptr;
+    record.overlappedNull = lpOverlapped == nullptr;
+    std::lock_guard<std::mutex> hold(script().lock);
+    script().arguments.request = std::move(record);
+  }
   if (lpBytesReturned != nullptr) *lpBytesReturned = 0;
   HandleInfo device;
   if (!findHandle(hDevice, &device) || device.kind != HandleKind::Device) {

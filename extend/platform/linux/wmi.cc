@@ -64,6 +64,9 @@ class ComObject : public Interface {
 
 bool sameText(const wchar_t* a, const wchar_t* b) { return wql::equalText(a, b); }
 
+// A text argument for the record of call arguments; null reads as empty.
+std::wstring recordedText(const wchar_t* text) { return text != nullptr ? text : L""; }
+
 class ClassObject final : public ComObject<IWbemClassObject> {
  public:
   explicit ClassObject(WmiObject properties)
@@ -72,6 +75,10 @@ class ClassObject final : public ComObject<IWbemClassObject> {
   HRESULT STDMETHODCALLTYPE Get(LPCWSTR wszName, LONG lFlags, VARIANT* pVal, CIMTYPE* pType,
                                 LONG* plFlavor) override {
     noteComEvent("Get " + narrow(wszName));
+    noteWmiArguments([&](seams::WmiCallArguments* record) {
+      record->read = seams::WmiCallArguments::Read{recordedText(wszName), lFlags, pType == nullptr,
+                                                   plFlavor == nullptr};
+    });
     if (wszName == nullptr || lFlags != 0) return WBEM_E_INVALID_PARAMETER;
     for (const seams::WmiProperty& property : properties_) {
       if (!sameText(property.name.c_str(), wszName)) continue;
@@ -117,9 +124,13 @@ class Enumerator final : public ComObject<IEnumWbemClassObject> {
         failsAfter_(failsAfter),
         failure_(failure) {}
 
-  HRESULT STDMETHODCALLTYPE Next(LONG /*lTimeout*/, ULONG uCount, IWbemClassObject** apObjects,
+  // Objects are in hand at once, so the time-out is only recorded.
+  HRESULT STDMETHODCALLTYPE Next(LONG lTimeout, ULONG uCount, IWbemClassObject** apObjects,
                                  ULONG* puReturned) override {
     noteComEvent("Next");
+    noteWmiArguments([&](seams::WmiCallArguments* record) {
+      record->fetch = seams::WmiCallArguments::Fetch{lTimeout, uCount};
+    });
     if (apObjects == nullptr || puReturned == nullptr) return WBEM_E_INVALID_PARAMETER;
     *puReturned = 0;
     while (*puReturned < uCount) {
@@ -168,9 +179,13 @@ class Services final : public ComObject<IWbemServices> {
   Services() : ComObject(IID_IWbemServices, "services") {}
 
   HRESULT STDMETHODCALLTYPE ExecQuery(const BSTR strQueryLanguage, const BSTR strQuery,
-                                      LONG lFlags, IWbemContext* /*pCtx*/,
+                                      LONG lFlags, IWbemContext* pCtx,
                                       IEnumWbemClassObject** ppEnum) override {
     noteComEvent("ExecQuery");
+    noteWmiArguments([&](seams::WmiCallArguments* record) {
+      record->query = seams::WmiCallArguments::Query{recordedText(strQueryLanguage),
+                                                     recordedText(strQuery), lFlags, pCtx == nullptr};
+    });
     if (ppEnum == nullptr || strQueryLanguage == nullptr || strQuery == nullptr ||
         (lFlags & ~(WBEM_FLAG_RETURN_IMMEDIATELY | WBEM_FLAG_FORWARD_ONLY)) != 0) {
       return WBEM_E_INVALID_PARAMETER;
@@ -196,12 +211,17 @@ class Locator final : public ComObject<IWbemLocator> {
  public:
   Locator() : ComObject(IID_IWbemLocator, "locator") {}
 
-  HRESULT STDMETHODCALLTYPE ConnectServer(const BSTR strNetworkResource, const BSTR /*strUser*/,
-                                          const BSTR /*strPassword*/, const BSTR /*strLocale*/,
-                                          LONG /*lSecurityFlags*/, const BSTR /*strAuthority*/,
-                                          IWbemContext* /*pCtx*/,
+  HRESULT STDMETHODCALLTYPE ConnectServer(const BSTR strNetworkResource, const BSTR strUser,
+                                          const BSTR strPassword, const BSTR strLocale,
+                                          LONG lSecurityFlags, const BSTR strAuthority,
+                                          IWbemContext* pCtx,
                                           IWbemServices** ppNamespace) override {
     noteComEvent("ConnectServer");
+    noteWmiArguments([&](seams::WmiCallArguments* record) {
+      record->connect = seams::WmiCallArguments::Connect{
+          recordedText(strNetworkResource), strUser == nullptr, strPassword == nullptr,
+          strLocale == nullptr, lSecurityFlags, strAuthority == nullptr, pCtx == nullptr};
+    });
     if (ppNamespace == nullptr || strNetworkResource == nullptr) return WBEM_E_INVALID_PARAMETER;
     *ppNamespace = nullptr;
     if (!sameText(strNetworkResource, L"ROOT\\CimV2")) return WBEM_E_INVALID_NAMESPACE;

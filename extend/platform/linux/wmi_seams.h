@@ -7,6 +7,7 @@
 #define NUXO_PLATFORM_LINUX_WMI_SEAMS_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,70 @@ void clearWmiFaults();
 //   "Release locator|services|enumerator|object" for each Release.
 using WmiEventObserver = std::function<void(const std::string& event)>;
 void setWmiEventObserver(WmiEventObserver observer);
+
+// The arguments of the latest call of each kind, as the stand-in received
+// them, whether or not it then refused the call: the stand-in answers some
+// values that Windows would refuse or treat otherwise, so only this record
+// shows what a caller really passed. A call not made since the record was
+// last cleared has no entry. Texts are read up to their first NUL; pointers
+// that are not read are recorded only as null or not.
+struct WmiCallArguments {
+  struct Initialize {  // CoInitializeEx
+    bool reservedNull = false;
+    DWORD coInit = 0;
+  };
+  struct CreateInstance {  // CoCreateInstance
+    CLSID clsid = {};
+    bool outerNull = false;
+    DWORD context = 0;
+    IID iid = {};
+  };
+  struct Connect {  // IWbemLocator::ConnectServer
+    std::wstring networkResource;
+    bool userNull = false;
+    bool passwordNull = false;
+    bool localeNull = false;
+    LONG securityFlags = 0;
+    bool authorityNull = false;
+    bool contextNull = false;
+  };
+  struct ProxyBlanket {  // CoSetProxyBlanket
+    DWORD authnService = 0;
+    DWORD authzService = 0;
+    bool serverPrincipalNull = false;
+    DWORD authnLevel = 0;
+    DWORD impersonationLevel = 0;
+    bool authIdentityNull = false;
+    DWORD capabilities = 0;
+  };
+  struct Query {  // IWbemServices::ExecQuery
+    std::wstring language;
+    std::wstring query;
+    LONG flags = 0;
+    bool contextNull = false;
+  };
+  struct Fetch {  // IEnumWbemClassObject::Next
+    LONG timeout = 0;
+    ULONG count = 0;
+  };
+  struct Read {  // IWbemClassObject::Get
+    std::wstring name;
+    LONG flags = 0;
+    bool typeNull = false;
+    bool flavorNull = false;
+  };
+  std::optional<Initialize> initialize;
+  std::optional<CreateInstance> createInstance;
+  std::optional<Connect> connect;
+  std::optional<ProxyBlanket> proxyBlanket;
+  std::optional<Query> query;
+  std::optional<Fetch> fetch;
+  std::optional<Read> read;
+};
+
+// The record so far, on all threads; clearWmiCallArguments empties it.
+WmiCallArguments lastWmiCallArguments();
+void clearWmiCallArguments();
 
 // Stand-in COM objects alive now, on all threads.
 int liveComObjects();
