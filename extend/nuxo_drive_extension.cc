@@ -1,6 +1,5 @@
 #include "nuxo_drive_extension.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 
