@@ -11,7 +11,7 @@ endforeach()
 
 # The script-level benchmarks are not run by the tests either; parsing them
 # keeps them from rotting unnoticed.
-if(NUXO_BUILD_MODULE)
+if(NODE_EXECUTABLE)
   file(GLOB bench_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.js)
   foreach(script ${bench_scripts})
     get_filename_component(name ${script} NAME_WE)
