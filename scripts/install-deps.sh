@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(cmake g++ googletest libgtest-dev libssl-dev libbenchmark-dev clang
+packages=(make binutils util-linux mount cmake g++ googletest libgtest-dev libssl-dev libbenchmark-dev clang
           libclang-rt-14-dev iproute2 ethtool g++-mingw-w64-x86-64-posix wine wine64)
 missing=()
 for p in "${packages[@]}"; do
