@@ -1,6 +1,5 @@
 #include "platform/linux/netif.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
