@@ -1,14 +1,15 @@
 #include "nuxo_drive_extension.h"
 
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "digest/md5.h"
 #include "identity/adapter_mac.h"
 #include "identity/diagnostics.h"
 #include "identity/system_uuid.h"
 #include "identity/text_conversion.h"
-#include "platform/win32.h"
 
 extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
 extern "C" void* __dso_handle;
@@ -67,29 +68,44 @@ Local<String> newString(Isolate* isolate, const char* text) {
 }
 
 // The optional suffix: with exactly one argument, its string form in UTF-8 up
-// to its first NUL, echoed to standard output. Returns false when the
-// argument has no string form (a Symbol, an object whose conversion throws):
-// the engine's exception is then pending and the call must end at once, since
-// dropping the suffix silently would answer an identifier nobody asked for.
-bool readSuffix(const FunctionCallbackInfo<Value>& info, Isolate* isolate, std::string* suffix) {
-  if (info.Length() != 1) return true;
-  Local<String> text;
-  if (!info[0]->ToString(isolate->GetCurrentContext()).ToLocal(&text)) return false;
-  String::Utf8Value utf8(isolate, text);
-  if (*utf8 != nullptr) suffix->assign(*utf8);  // up to the first NUL
-  writeLine(*suffix);
-  return true;
-}
+// to its first NUL, echoed to standard output. The engine's UTF-8 copy is
+// the only one made: the echo and the digest read it where it stands, so a
+// suffix of any size costs its UTF-8 size once.
+class Suffix {
+ public:
+  // False when the argument has no string form (a Symbol, an object whose
+  // conversion throws): the engine's exception is then pending and the call
+  // must end at once, since dropping the suffix silently would answer an
+  // identifier nobody asked for.
+  bool read(const FunctionCallbackInfo<Value>& info, Isolate* isolate) {
+    if (info.Length() != 1) return true;
+    Local<String> text;
+    if (!info[0]->ToString(isolate->GetCurrentContext()).ToLocal(&text)) return false;
+    utf8_.emplace(isolate, text);
+    if (**utf8_ != nullptr) text_ = std::string_view(**utf8_);  // up to the first NUL
+    writeLine(text_);
+    return true;
+  }
 
-// The identifier of hardwareText + suffix, or "" without hardware text.
+  std::string_view text() const { return text_; }
+
+ private:
+  std::optional<String::Utf8Value> utf8_;
+  std::string_view text_;
+};
+
+// The identifier of hardwareText followed by the suffix, or "" without
+// hardware text. The two are fed to the digest one after the other, never
+// joined into a new string.
 void returnIdentifier(const FunctionCallbackInfo<Value>& info, Isolate* isolate,
-                      const std::string& hardwareText, const std::string& suffix) {
+                      std::string_view hardwareText, const Suffix& suffix) {
   if (hardwareText.empty()) {
     info.GetReturnValue().Set(newString(isolate, ""));
     return;
   }
-  std::string digest = Md5(hardwareText + suffix).digestHex();
-  info.GetReturnValue().Set(newString(isolate, digest.c_str()));
+  Md5 digest(hardwareText.data(), hardwareText.size());
+  digest.updateMemory(suffix.text().data(), suffix.text().size());
+  info.GetReturnValue().Set(newString(isolate, digest.digestHex().c_str()));
 }
 
 }  // namespace
@@ -107,8 +123,8 @@ void NuxoDriveExtension::constructDriveExtension(const FunctionCallbackInfo<Valu
 
 void NuxoDriveExtension::getMacDeviceIdentify(const FunctionCallbackInfo<Value>& info) {
   Isolate* isolate = info.GetIsolate();
-  std::string suffix;
-  if (!readSuffix(info, isolate, &suffix)) return;
+  Suffix suffix;
+  if (!suffix.read(info, isolate)) return;
   std::string mac;
   if (readAdapterMac(mac)) writeLine(mac);
   returnIdentifier(info, isolate, mac, suffix);
@@ -116,12 +132,14 @@ void NuxoDriveExtension::getMacDeviceIdentify(const FunctionCallbackInfo<Value>&
 
 void NuxoDriveExtension::getMacUUID(const FunctionCallbackInfo<Value>& info) {
   Isolate* isolate = info.GetIsolate();
-  std::string suffix;
-  if (!readSuffix(info, isolate, &suffix)) return;
-  std::wstring uuid = getSystemUuid();
-  platform::wideOut() << uuid << std::endl;
-  // wideToAcp runs only for a text that will be hashed.
-  returnIdentifier(info, isolate, uuid.empty() ? std::string() : wideToAcp(uuid), suffix);
+  Suffix suffix;
+  if (!suffix.read(info, isolate)) return;
+  const std::wstring uuid = getSystemUuid();
+  writeWideLine(uuid);
+  // wideToAcp runs only for a text that will be hashed. A UUID whose
+  // conversion comes back empty has no text to hash, as one that is empty.
+  const std::string narrow = uuid.empty() ? std::string() : wideToAcp(uuid);
+  returnIdentifier(info, isolate, narrow, suffix);
 }
 
 void initModule(Local<v8::Object> exports, Local<Value>, void*) {

@@ -1,9 +1,12 @@
 #include "identity/diagnostics.h"
 
-#include <iostream>
+#include "identity/text_conversion.h"
+#include "platform/win32.h"
 
 namespace nuxo {
 
-void writeLine(const std::string& text) { std::cout << (text + '\n') << std::flush; }
+void writeLine(std::string_view text) { platform::writeStdoutLine(text); }
+
+void writeWideLine(const std::wstring& text) { writeLine(wideToUtf8(text)); }
 
 }  // namespace nuxo

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "identity/diagnostics.h"
 #include "identity/wmi_query.h"
 
 namespace nuxo {
@@ -14,7 +15,9 @@ constexpr size_t kUuidChars = 64;
 std::wstring getSystemUuid() {
   DevicePropertyBuffer results[kResultEntries];
   const int32_t code = queryWmiProperty(WmiQueryKind::SystemUuid, results, kResultEntries);
-  std::printf("%d\n", static_cast<int>(code));
+  char line[16];
+  std::snprintf(line, sizeof(line), "%d", static_cast<int>(code));
+  writeLine(line);
   if (code < 0) return L"11111";
   // With no result entry 0 was never written, and is not read.
   if (code == 0) return std::wstring();

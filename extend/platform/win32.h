@@ -22,13 +22,21 @@
 #include <winioctl.h>
 #include <ntddndis.h>
 
-#include <iostream>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace nuxo {
 namespace platform {
-// The process's standard wide output stream.
-inline std::wostream& wideOut() { return std::wcout; }
+// Writes text and a newline to the C runtime's standard output and flushes
+// it. A failed write loses this line only: the stream's error state is
+// cleared, so that later lines are written afresh.
+inline void writeStdoutLine(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  std::clearerr(stdout);
+}
 
 // The WMI command-line tool `name` ("wmic") where Windows keeps it: the wbem
 // folder of the system directory. Never looked up in the current directory,

@@ -20,6 +20,9 @@
 //                               machine id, the links and CPUID (wbem.h)
 //   MultiByteToWideChar, WideCharToMultiByte, GetACP
 //                               Windows-1252 as CP_ACP, and UTF-8 (codepage.h)
+//   platform::writeStdoutLine   the module's diagnostic lines on descriptor 1,
+//                               never lost to a full or non-blocking pipe
+//                               (standard_output.h)
 //
 // Rules kept as Windows keeps them:
 //   - the two-call sizing rule: a buffer that is absent or too small is
@@ -39,6 +42,6 @@
 #include "platform/linux/devio.h"
 #include "platform/linux/process.h"
 #include "platform/linux/guid.h"
-#include "platform/linux/wide_out.h"
+#include "platform/linux/standard_output.h"
 
 #endif  // NUXO_PLATFORM_LINUX_WIN32_H_

@@ -1,0 +1,111 @@
+#include "platform/linux/standard_output.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio_ext.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+namespace nuxo {
+namespace platform {
+
+namespace {
+
+constexpr int kStdout = 1;
+
+// Constant-initialised and trivially destructible: a line may be written
+// while the library's statics are torn down.
+std::mutex writerLock;
+
+// Keeps SIGPIPE from the calling thread for its lifetime. A write to a pipe
+// without a reader raises SIGPIPE at the writing thread; while it is blocked
+// the signal stays pending, and it is taken back here unless one was pending
+// already, so that a host that has not ignored SIGPIPE does not die of a
+// diagnostic line.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    pendingBefore_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~SigpipeHeld() {
+    if (raised_ && !pendingBefore_) {
+      const timespec now = {0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  void raised() { raised_ = true; }
+
+ private:
+  sigset_t pipe_;
+  sigset_t saved_;
+  bool pendingBefore_ = false;
+  bool raised_ = false;
+};
+
+// Waits until fd can take more bytes. False when it never will.
+bool waitWritable(int fd) {
+  for (;;) {
+    pollfd state = {fd, POLLOUT, 0};
+    const int n = poll(&state, 1, -1);
+    if (n > 0) return (state.revents & POLLNVAL) == 0;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+// Writes every byte of the pieces, or as many as fd takes before it fails.
+void writeAll(int fd, iovec* pieces, int count) {
+  SigpipeHeld held;
+  while (count > 0) {
+    if (pieces->iov_len == 0) {
+      ++pieces;
+      --count;
+      continue;
+    }
+    const ssize_t n = writev(fd, pieces, count);
+    if (n > 0) {
+      size_t left = static_cast<size_t>(n);
+      while (left > 0 && left >= pieces->iov_len) {
+        left -= pieces->iov_len;
+        ++pieces;
+        --count;
+      }
+      if (left > 0) {
+        pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+        pieces->iov_len -= left;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(fd)) continue;
+    if (n < 0 && errno == EPIPE) held.raised();
+    return;
+  }
+}
+
+}  // namespace
+
+void writeStdoutLine(std::string_view text) {
+  std::lock_guard<std::mutex> hold(writerLock);
+  if (__fpending(stdout) > 0) std::fflush(stdout);
+  char newline = '\n';
+  iovec pieces[2] = {{const_cast<char*>(text.data()), text.size()}, {&newline, 1}};
+  writeAll(kStdout, pieces, 2);
+}
+
+}  // namespace platform
+}  // namespace nuxo
