@@ -17,8 +17,14 @@ all: deps
 deps:
 	@bash scripts/install-deps.sh
 
-run: all
-	node examples/device-id.js $(SUFFIX)
+# The build's own output is shown only when it fails, so that what run
+# prints is the identifiers and the module's lines. SUFFIX reaches the
+# example as one argument, whatever it holds.
+run: deps
+	@log=$$(mktemp); \
+	if { cmake -S . -B build $(CMAKE_COMMON) && cmake --build build -j $(JOBS) --target nuxo_module; } >"$$log" 2>&1; \
+	then rm -f "$$log"; else cat "$$log"; rm -f "$$log"; exit 1; fi
+	@if [ -n "$$SUFFIX" ]; then node examples/device-id.js "$$SUFFIX"; else node examples/device-id.js; fi
 
 test: deps
 	bash scripts/test.sh

@@ -7,9 +7,20 @@
 
 #include "identity/permanent_mac.h"
 #include "identity/wmi_query.h"
+#include "platform/win32.h"
 
 namespace nuxo {
 namespace {
+
+// Wine's ntdll exports its version; Windows' own does not.
+bool underWine() {
+#if defined(_WIN32)
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
 
 const std::wstring kSuffix = L"#{ad498944-762f-11d0-8dcb-00c04fc3358c}";
 
@@ -66,6 +77,11 @@ TEST(PermanentMac, QueryRowCountsOnlyAdaptersWhoseDriverAnswers) {
   ASSERT_GE(counted, 0);
   // Adapters whose driver gives no address are listed but not counted.
   EXPECT_LE(counted, objects);
+  // Under Wine no network driver can be opened, so none counts (on Linux the
+  // count is pinned against ethtool by the Linux tests).
+  if (underWine()) {
+    EXPECT_EQ(counted, 0) << "of " << objects << " adapters";
+  }
   for (int32_t i = 0; i < counted; ++i) {
     const std::wstring text = entries[i].text;
     EXPECT_TRUE(text.size() == 12 || text.size() == 16) << i;

@@ -15,6 +15,7 @@
 #include "identity/stdout_capture.h"
 #include "identity/system_uuid.h"
 #include "identity/wmi_query.h"
+#include "platform/linux/devio_seams.h"
 #include "platform/linux/wmi_seams.h"
 #include "platform/win32.h"
 
@@ -242,17 +243,42 @@ TEST_F(WmiSeams, WithoutArrayEveryObjectCountsAndNothingIsRead) {
 }
 
 TEST_F(WmiSeams, FailedCleanUpIsNotCountedAndItsEntryIsReused) {
-  // No adapter here has these device identifiers, so no permanent address
-  // can be read for any of them.
-  standin::seams::setWmiFaults(scripted({withText(L"PNPDeviceID", L"PCI\\VEN_0000&DEV_0000\\1"),
-                                         withText(L"PNPDeviceID", L"PCI\\VEN_0000&DEV_0000\\2"),
-                                         withText(L"PNPDeviceID", L"PCI\\VEN_0000&DEV_0000\\3")}));
-  DevicePropertyBuffer entries[2] = {};
-  EXPECT_EQ(run(WmiQueryKind::NetworkAdapterPermanentMac, entries, 2), 0);
-  EXPECT_EQ(count("Next"), 4) << "every object is fetched while nothing counts";
-  EXPECT_EQ(std::wstring(entries[0].text), L"PCI\\VEN_0000&DEV_0000\\3");
-  EXPECT_EQ(entries[1].text[0], L'\0');
-  EXPECT_EQ(run(WmiQueryKind::NetworkAdapterPermanentMac, nullptr, 0), 3);
+  // No adapter here has the first three device identifiers, so no permanent
+  // address can be read for them; the scripted driver answers for the last.
+  const wchar_t* const noDevice[] = {L"PCI\\VEN_0000&DEV_0000\\1", L"PCI\\VEN_0000&DEV_0000\\2",
+                                     L"PCI\\VEN_0000&DEV_0000\\3"};
+  const wchar_t kDriver[] = L"PCI\\VEN_8086&DEV_100E&SUBSYS_001E8086&REV_02\\3&267A616A&0&18";
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> ids;
+    int32_t result;
+    int fetches;
+    std::wstring entry0;  // the text entry 0 holds afterwards
+    std::wstring entry1;
+  };
+  const Case cases[] = {
+      {"every clean-up fails", {noDevice[0], noDevice[1], noDevice[2]}, 0, 4, noDevice[2], L""},
+      {"the first fails, the second succeeds", {noDevice[0], kDriver}, 1, 3, L"001A2B3C4D5E", L""},
+  };
+  for (const Case& c : cases) {
+    std::vector<WmiObject> objects;
+    for (const std::wstring& id : c.ids) objects.push_back(withText(L"PNPDeviceID", id));
+    standin::seams::setWmiFaults(scripted(objects));
+    standin::seams::ScriptedDriver driver;
+    driver.deviceId = kDriver;
+    driver.answer = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    standin::seams::setScriptedDriver(driver);
+    DevicePropertyBuffer entries[2] = {};
+    EXPECT_EQ(run(WmiQueryKind::NetworkAdapterPermanentMac, entries, 2), c.result) << c.what;
+    EXPECT_EQ(count("Next"), c.fetches) << c.what << ": every object is fetched until the end";
+    EXPECT_EQ(std::wstring(entries[0].text), c.entry0) << c.what;
+    EXPECT_EQ(std::wstring(entries[1].text), c.entry1) << c.what;
+    // Counting alone reads no identifier: every object counts.
+    EXPECT_EQ(run(WmiQueryKind::NetworkAdapterPermanentMac, nullptr, 0),
+              static_cast<int32_t>(c.ids.size()))
+        << c.what;
+    standin::seams::setScriptedDriver(std::nullopt);
+  }
 }
 
 TEST_F(WmiSeams, ValueWithoutTextIsNeverReadAndNotCounted) {
