@@ -32,6 +32,17 @@ nuxo_add_gtest(digest_tests digest ${digest_test_libs})
 nuxo_add_gtest(identity_tests identity nuxo_identity)
 include(${CMAKE_SOURCE_DIR}/tests/fixtures/fixtures.cmake)
 
+if(NOT WIN32)
+  # The identity sources as a library of their own, built as the module is,
+  # for the test that loads and unloads it again and again.
+  add_library(load_cycle_library MODULE ${CMAKE_SOURCE_DIR}/tests/identity/linux/load_cycle_library.cc)
+  target_link_libraries(load_cycle_library PRIVATE nuxo_identity)
+  target_link_options(load_cycle_library PRIVATE -Wl,--exclude-libs,ALL)
+  add_dependencies(identity_tests load_cycle_library)
+  target_compile_definitions(identity_tests PRIVATE
+                             NUXO_LOAD_CYCLE_LIBRARY="$<TARGET_FILE:load_cycle_library>")
+endif()
+
 # Prints what the identity sources answer, for comparing the builds.
 add_executable(identity_probe ${CMAKE_SOURCE_DIR}/tests/probe/identity_probe.cc)
 target_link_libraries(identity_probe PRIVATE nuxo_identity)

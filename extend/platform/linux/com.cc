@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/linux/com_internal.h"
+#include "platform/linux/static_state.h"
 #include "platform/linux/wbem.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -44,9 +45,17 @@ struct SeamState {
 };
 
 SeamState& seamState() {
-  static SeamState* state = new SeamState;  // never destroyed: used until exit
+  static NeverDestroyed<SeamState> state;  // used until exit
   return *state;
 }
+
+// The record and the test settings hold heap blocks of their own.
+const AtUnload releaseSeamState([] {
+  std::lock_guard<std::mutex> guard(seamState().lock);
+  seamState().observer = nullptr;
+  seamState().faults = seams::WmiFaults();
+  seamState().arguments = seams::WmiCallArguments();
+});
 
 }  // namespace
 

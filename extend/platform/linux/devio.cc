@@ -14,6 +14,7 @@
 
 #include "platform/linux/devio_seams.h"
 #include "platform/linux/netif.h"
+#include "platform/linux/static_state.h"
 
 namespace nuxo {
 namespace standin {
@@ -28,9 +29,16 @@ struct ScriptState {
 };
 
 ScriptState& script() {
-  static auto* state = new ScriptState;
+  static NeverDestroyed<ScriptState> state;  // used until exit
   return *state;
 }
+
+// The record and the scripted driver hold heap blocks of their own.
+const AtUnload releaseScriptState([] {
+  std::lock_guard<std::mutex> hold(script().lock);
+  script().driver.reset();
+  script().arguments = seams::DeviceCallArguments();
+});
 
 // Where Windows puts an NDIS LAN adapter's device interface.
 std::wstring interfacePath(const std::wstring& deviceId) {

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/linux/seams.h"
+#include "platform/linux/static_state.h"
 
 namespace nuxo {
 namespace standin {
@@ -27,8 +28,8 @@ namespace standin {
 namespace {
 
 seams::NetLinkSource& netLinkSource() {
-  static seams::NetLinkSource source;
-  return source;
+  static NeverDestroyed<seams::NetLinkSource> source;
+  return *source;
 }
 
 // One RTM_NEWLINK message as a link. Loopback, and any link whose hardware
@@ -54,8 +55,14 @@ NetLink linkFromMessage(const nlmsghdr* header) {
   return link;
 }
 
-// Every link of the calling thread's namespace, through one RTM_GETLINK dump.
-bool dumpLinks(std::vector<NetLink>* links) {
+// Room for the messages of one read of a dump.
+struct DumpBuffer {
+  alignas(nlmsghdr) char bytes[32768];
+};
+
+// Every link of the calling thread's namespace, through one RTM_GETLINK dump
+// read into the caller's buffer.
+bool dumpLinks(DumpBuffer* dump, std::vector<NetLink>* links) {
   const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
   if (fd < 0) return false;
   struct {
@@ -68,9 +75,9 @@ bool dumpLinks(std::vector<NetLink>* links) {
   request.header.nlmsg_seq = 1;
   request.info.ifi_family = AF_UNSPEC;
   bool ok = send(fd, &request, sizeof(request), 0) == static_cast<ssize_t>(sizeof(request));
-  alignas(nlmsghdr) static thread_local char buffer[32768];
+  char* const buffer = dump->bytes;
   for (bool done = !ok; !done;) {
-    ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    ssize_t n = recv(fd, buffer, sizeof(dump->bytes), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = false;
@@ -102,12 +109,18 @@ bool dumpLinks(std::vector<NetLink>* links) {
 // reports is complete, so a list answered from here is never older than a
 // change that happened before the call. A full notice queue (ENOBUFS) also
 // drops the list. Without the subscription every call dumps afresh.
+//
+// One cache serves the library's whole load: release, when the library is
+// unloaded, closes the subscription and drops the list, and from then on
+// calls dump afresh and subscribe no more (at exit other threads may still
+// call). Every dump runs under the lock, so the cache's one buffer serves
+// all threads.
 class LinkCache {
  public:
   bool get(std::vector<NetLink>* links) {
     std::lock_guard<std::mutex> lock(mutex_);
     struct stat ns;
-    const bool knowNamespace = stat("/proc/thread-self/ns/net", &ns) == 0;
+    const bool knowNamespace = !released_ && stat("/proc/thread-self/ns/net", &ns) == 0;
     if (!knowNamespace || ns.st_ino != namespaceInode_ || ns.st_dev != namespaceDevice_) {
       reset();
       if (knowNamespace) subscribe(ns);
@@ -117,13 +130,20 @@ class LinkCache {
       return true;
     }
     std::vector<NetLink> fresh;
-    if (!dumpLinks(&fresh)) return false;
+    if (!dumpLinks(&dump_, &fresh)) return false;
     if (monitor_ >= 0) {
       links_ = fresh;
       valid_ = true;
     }
     *links = std::move(fresh);
     return true;
+  }
+
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reset();
+    std::vector<NetLink>().swap(links_);
+    released_ = true;
   }
 
  private:
@@ -168,21 +188,28 @@ class LinkCache {
   }
 
   std::mutex mutex_;
+  bool released_ = false;
   int monitor_ = -1;
   bool valid_ = false;
   ino_t namespaceInode_ = 0;
   dev_t namespaceDevice_ = 0;
   std::vector<NetLink> links_;
+  DumpBuffer dump_;
 };
+
+LinkCache& linkCache() {
+  static NeverDestroyed<LinkCache> cache;
+  return *cache;
+}
+
+const AtUnload releaseLinkCache([] { linkCache().release(); });
 
 }  // namespace
 
 std::vector<NetLink> listNetLinks(bool* ok) {
   if (netLinkSource()) return netLinkSource()(ok);
-  // Never destroyed: calls may come while the process's statics are torn down.
-  static LinkCache* cache = new LinkCache;
   std::vector<NetLink> links;
-  *ok = cache->get(&links);
+  *ok = linkCache().get(&links);
   return links;
 }
 

@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/linux/codepage.h"
+#include "platform/linux/static_state.h"
 
 extern char** environ;
 
@@ -32,12 +33,12 @@ namespace {
 // Live handles by descriptor. Never destroyed: handles may still be closed
 // while statics are torn down.
 std::mutex& tableLock() {
-  static auto* lock = new std::mutex;
+  static NeverDestroyed<std::mutex> lock;
   return *lock;
 }
 
 std::map<int, HandleInfo>& handleTable() {
-  static auto* table = new std::map<int, HandleInfo>;
+  static NeverDestroyed<std::map<int, HandleInfo>> table;
   return *table;
 }
 

@@ -153,9 +153,9 @@ class Enumerator final : public ComObject<IEnumWbemClassObject> {
 HRESULT evaluate(const std::wstring& text, std::vector<WmiObject>* objects) {
   wql::Query query;
   if (!wql::parse(text, &query)) return WBEM_E_INVALID_QUERY;
-  const WmiClass* wmiClass = findWmiClass(query.className);
-  if (wmiClass == nullptr) return WBEM_E_INVALID_CLASS;
-  if (!wql::bind(&query, [wmiClass](const std::wstring& name) { return findWmiColumn(*wmiClass, name); })) {
+  const std::optional<WmiClass> wmiClass = findWmiClass(query.className);
+  if (!wmiClass) return WBEM_E_INVALID_CLASS;
+  if (!wql::bind(&query, [&wmiClass](const std::wstring& name) { return findWmiColumn(*wmiClass, name); })) {
     return WBEM_E_INVALID_QUERY;
   }
   std::vector<WmiRow> rows;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/linux/codepage.h"
@@ -297,7 +298,7 @@ const Column<Package> kProcessorColumns[] = {
     {L"ProcessorId", [](const Package&) { return processorId(); }},
 };
 
-bool sameName(const std::wstring& a, const std::wstring& b) {
+bool sameName(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     wchar_t x = a[i], y = b[i];
@@ -308,24 +309,32 @@ bool sameName(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
+// The registry: every class the stand-in answers. A class is made when a
+// query names it, so that no table of the library's stays on the heap when
+// the library is unloaded.
+struct RegisteredClass {
+  const wchar_t* name;
+  WmiClass (*define)(const wchar_t* name);
+};
+
+const RegisteredClass kClasses[] = {
+    {L"Win32_ComputerSystemProduct",
+     [](const wchar_t* name) { return defineClass(name, productItems, kProductColumns); }},
+    {L"Win32_NetworkAdapter",
+     [](const wchar_t* name) { return defineClass(name, adapterItems, kAdapterColumns); }},
+    {L"Win32_DiskDrive", [](const wchar_t* name) { return defineClass(name, diskItems, kDiskColumns); }},
+    {L"Win32_BaseBoard", [](const wchar_t* name) { return defineClass(name, boardItems, kBoardColumns); }},
+    {L"Win32_Processor",
+     [](const wchar_t* name) { return defineClass(name, packageItems, kProcessorColumns); }},
+};
+
 }  // namespace
 
-const std::vector<WmiClass>& wmiClasses() {
-  static const std::vector<WmiClass>* classes = new std::vector<WmiClass>{
-      defineClass(L"Win32_ComputerSystemProduct", productItems, kProductColumns),
-      defineClass(L"Win32_NetworkAdapter", adapterItems, kAdapterColumns),
-      defineClass(L"Win32_DiskDrive", diskItems, kDiskColumns),
-      defineClass(L"Win32_BaseBoard", boardItems, kBoardColumns),
-      defineClass(L"Win32_Processor", packageItems, kProcessorColumns),
-  };
-  return *classes;
-}
-
-const WmiClass* findWmiClass(const std::wstring& name) {
-  for (const WmiClass& wmiClass : wmiClasses()) {
-    if (sameName(wmiClass.name, name)) return &wmiClass;
+std::optional<WmiClass> findWmiClass(const std::wstring& name) {
+  for (const RegisteredClass& entry : kClasses) {
+    if (sameName(entry.name, name)) return entry.define(entry.name);
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 int findWmiColumn(const WmiClass& wmiClass, const std::wstring& name) {

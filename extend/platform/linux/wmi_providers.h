@@ -49,11 +49,9 @@ struct WmiClass {
   std::function<bool(std::vector<WmiRow>* rows)> fill;
 };
 
-// The registry: every class the stand-in answers.
-const std::vector<WmiClass>& wmiClasses();
-
-// The class of that name (without regard to ASCII case), or null.
-const WmiClass* findWmiClass(const std::wstring& name);
+// The class of that name (without regard to ASCII case), made afresh, or
+// nothing when the stand-in answers no such class.
+std::optional<WmiClass> findWmiClass(const std::wstring& name);
 
 // The column of that name in the class (without regard to ASCII case), or -1.
 int findWmiColumn(const WmiClass& wmiClass, const std::wstring& name);

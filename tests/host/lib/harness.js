@@ -1,6 +1,8 @@
 'use strict';
-// Shared pieces of the host tests: where the module under test is, a child
-// host that makes one call and reports it, network and mount namespaces.
+// Shared pieces of the host tests: where the module under test is, child
+// hosts that make calls and report them (in their main thread, or in
+// workers that load the module one after another), network and mount
+// namespaces.
 
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -13,7 +15,6 @@ const modulePath = process.env.NUXO_MODULE ||
   path.resolve(__dirname, '../../../build/nuxo_drive_extension.node');
 const probePath = process.env.NUXO_HOST_PROBE ||
   path.resolve(__dirname, '../../../build/probe/host_probe.node');
-const callScript = path.join(__dirname, 'call.js');
 
 function md5(...parts) {
   const hash = crypto.createHash('md5');
@@ -44,14 +45,13 @@ function must(command, args, options) {
   return result.stdout;
 }
 
-// Runs `calls` in a fresh host process (optionally wrapped, e.g. by
-// `ip netns exec NAME`). Each call is [method, argumentsSource], the
-// arguments written as JavaScript, e.g. ['getMacUUID', '"abc", 1'].
-// Answers { stdout, results } where results[i] is { value } or { error }.
-// With binary, stdout is a Buffer rather than text.
-function callInHost(calls, { wrap = [], env, binary = false } = {}) {
-  const spec = JSON.stringify({ modulePath, calls });
-  const argv = [...wrap, process.execPath, callScript, spec];
+// Runs a child host script (in this directory) in a fresh host process
+// (optionally wrapped, e.g. by `ip netns exec NAME`), handing it spec as
+// JSON. Answers { stdout, report }: the module's lines and what the script
+// reported on standard error after "@@results ". With binary, stdout is a
+// Buffer rather than text.
+function runChildHost(script, spec, { wrap = [], env, binary = false } = {}) {
+  const argv = [...wrap, process.execPath, path.join(__dirname, script), JSON.stringify(spec)];
   const result = run(argv[0], argv.slice(1), { env: env || process.env, encoding: 'buffer' });
   const stderr = result.stderr.toString();
   assert.strictEqual(result.status, 0, `host failed (${result.status}): ${stderr}`);
@@ -59,8 +59,22 @@ function callInHost(calls, { wrap = [], env, binary = false } = {}) {
   assert.ok(marker >= 0, `no results from host: ${stderr}`);
   return {
     stdout: binary ? result.stdout : result.stdout.toString(),
-    results: JSON.parse(stderr.slice(marker + 11)),
+    report: JSON.parse(stderr.slice(marker + 11)),
   };
+}
+
+// Runs `calls` (see calls.js) in a fresh host process that loads the module
+// itself. Answers { stdout, results } where results[i] is { value } or
+// { error }.
+function callInHost(calls, options) {
+  const { stdout, report } = runChildHost('call.js', { modulePath, calls }, options);
+  return { stdout, results: report };
+}
+
+// Runs `calls` in `count` workers in turn, each of which loads the module
+// afresh, in a fresh host process (see worker-loads.js for the report).
+function callInWorkers(calls, count, options) {
+  return runChildHost('worker-loads.js', { modulePath, calls, count }, options);
 }
 
 let namespaceSerial = 0;
@@ -89,5 +103,6 @@ function tempFile(contents) {
 }
 
 module.exports = {
-  modulePath, probePath, md5, isRoot, needsRoot, run, must, callInHost, withNetns, tempFile,
+  modulePath, probePath, md5, isRoot, needsRoot, run, must, callInHost, callInWorkers, withNetns,
+  tempFile,
 };
