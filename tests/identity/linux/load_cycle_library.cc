@@ -1,10 +1,12 @@
 // A library of the identity sources alone, which the load-cycle test loads
-// and unloads again and again: it reads what the module's two methods read.
+// and unloads again and again: it reads what the module's two methods read
+// and writes their lines.
 #include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "identity/adapter_mac.h"
+#include "identity/diagnostics.h"
 #include "identity/system_uuid.h"
 #include "identity/text_conversion.h"
 
@@ -22,7 +24,9 @@ void copyOut(const std::string& text, char* out, size_t size) {
 extern "C" __attribute__((visibility("default"))) void readIdentities(char* mac, size_t macSize,
                                                                       char* uuid, size_t uuidSize) {
   std::string macText;
-  nuxo::readAdapterMac(macText);
+  if (nuxo::readAdapterMac(macText)) nuxo::writeLine(macText);
   copyOut(macText, mac, macSize);
-  copyOut(nuxo::wideToAcp(nuxo::getSystemUuid()), uuid, uuidSize);
+  const std::wstring uuidText = nuxo::getSystemUuid();
+  nuxo::writeWideLine(uuidText);
+  copyOut(nuxo::wideToAcp(uuidText), uuid, uuidSize);
 }
