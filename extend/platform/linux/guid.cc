@@ -8,15 +8,17 @@
 #include <utility>
 
 #include "platform/linux/guid_seams.h"
+#include "platform/linux/static_state.h"
 
 namespace nuxo {
 namespace standin {
 
 namespace {
 
+// Never destroyed: a GUID may still be asked for while statics are torn down.
 seams::RandomSource& randomSource() {
-  static seams::RandomSource source;
-  return source;
+  static NeverDestroyed<seams::RandomSource> source;
+  return *source;
 }
 
 bool kernelRandom(void* bytes, size_t size) {
