@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/linux/codepage.h"
+#include "platform/linux/process_seams.h"
 #include "platform/linux/static_state.h"
 
 extern char** environ;
@@ -52,6 +53,39 @@ int fdOfHandle(HANDLE handle) {
   const intptr_t value = reinterpret_cast<intptr_t>(handle);
   if (value <= 0 || value % 4 != 0 || value / 4 - 1 > INT_MAX) return -1;
   return static_cast<int>(value / 4 - 1);
+}
+
+// The call record, while a test runs one.
+struct CallRecord {
+  std::mutex lock;
+  bool on = false;
+  std::vector<seams::ProcessCall> calls;
+};
+
+CallRecord& callRecord() {
+  static NeverDestroyed<CallRecord> record;  // used until exit
+  return *record;
+}
+
+// A record left running holds heap blocks of its own.
+const AtUnload releaseCallRecord([] {
+  std::lock_guard<std::mutex> hold(callRecord().lock);
+  callRecord().on = false;
+  std::vector<seams::ProcessCall>().swap(callRecord().calls);
+});
+
+void record(const char* name, HANDLE handle, HANDLE writeEnd = nullptr, DWORD mask = 0,
+            DWORD flags = 0) {
+  CallRecord& state = callRecord();
+  std::lock_guard<std::mutex> hold(state.lock);
+  if (!state.on) return;
+  seams::ProcessCall call;
+  call.name = name;
+  call.handle = handle;
+  call.writeEnd = writeEnd;
+  call.mask = mask;
+  call.flags = flags;
+  state.calls.push_back(std::move(call));
 }
 
 BOOL fail(DWORD error) {
@@ -337,6 +371,23 @@ std::vector<std::wstring> splitCommandLine(const wchar_t* commandLine) {
   return words;
 }
 
+namespace seams {
+
+void startProcessCallRecord() {
+  std::lock_guard<std::mutex> hold(callRecord().lock);
+  callRecord().on = true;
+  callRecord().calls.clear();
+}
+
+std::vector<ProcessCall> stopProcessCallRecord() {
+  std::lock_guard<std::mutex> hold(callRecord().lock);
+  callRecord().on = false;
+  std::vector<ProcessCall> calls;
+  calls.swap(callRecord().calls);
+  return calls;
+}
+
+}  // namespace seams
 }  // namespace standin
 
 namespace platform {
@@ -356,12 +407,19 @@ using nuxo::standin::fail;
 using nuxo::standin::findHandle;
 using nuxo::standin::HandleInfo;
 using nuxo::standin::HandleKind;
+using nuxo::standin::record;
 
 BOOL WINAPI CreatePipe(HANDLE* hReadPipe, HANDLE* hWritePipe,
                        LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD) {
-  if (hReadPipe == nullptr || hWritePipe == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (hReadPipe == nullptr || hWritePipe == nullptr) {
+    record("CreatePipe", nullptr);
+    return fail(ERROR_INVALID_PARAMETER);
+  }
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return fail(nuxo::standin::errorOfErrno(errno));
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    record("CreatePipe", nullptr);
+    return fail(nuxo::standin::errorOfErrno(errno));
+  }
   const bool inheritable = lpPipeAttributes != nullptr && lpPipeAttributes->bInheritHandle;
   HandleInfo readEnd;
   readEnd.kind = HandleKind::PipeRead;
@@ -372,12 +430,14 @@ BOOL WINAPI CreatePipe(HANDLE* hReadPipe, HANDLE* hWritePipe,
   writeEnd.fd = ends[1];
   *hReadPipe = nuxo::standin::registerHandle(readEnd);
   *hWritePipe = nuxo::standin::registerHandle(writeEnd);
+  record("CreatePipe", *hReadPipe, *hWritePipe);
   return TRUE;
 }
 
 BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize,
                           LPDWORD lpBytesRead, LPDWORD lpTotalBytesAvail,
                           LPDWORD lpBytesLeftThisMessage) {
+  record("PeekNamedPipe", hNamedPipe);
   HandleInfo info;
   if (!findHandle(hNamedPipe, &info)) return fail(ERROR_INVALID_HANDLE);
   if (info.kind != HandleKind::PipeRead) return fail(ERROR_ACCESS_DENIED);
@@ -397,6 +457,7 @@ BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize,
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+  record("ReadFile", hFile);
   if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
   if (lpOverlapped != nullptr) return fail(ERROR_NOT_SUPPORTED);
   if (lpNumberOfBytesRead == nullptr) return fail(ERROR_INVALID_PARAMETER);
@@ -417,6 +478,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 }
 
 VOID WINAPI GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo) {
+  record("GetStartupInfoW", nullptr);
   if (lpStartupInfo == nullptr) return;
   std::memset(lpStartupInfo, 0, sizeof(*lpStartupInfo));
   lpStartupInfo->cb = sizeof(*lpStartupInfo);
@@ -432,6 +494,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                            LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation) {
   using namespace nuxo::standin;
+  record("CreateProcessW", nullptr);
   if (lpStartupInfo == nullptr || lpProcessInformation == nullptr ||
       (lpApplicationName == nullptr && lpCommandLine == nullptr)) {
     return fail(ERROR_INVALID_PARAMETER);
@@ -536,6 +599,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  record("WaitForSingleObject", hHandle);
   HandleInfo info;
   if (!findHandle(hHandle, &info) ||
       (info.kind != HandleKind::Process && info.kind != HandleKind::Thread)) {
@@ -563,8 +627,23 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   }
 }
 
+BOOL WINAPI SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags) {
+  using namespace nuxo::standin;
+  record("SetHandleInformation", hObject, nullptr, dwMask, dwFlags);
+  const int fd = fdOfHandle(hObject);
+  std::lock_guard<std::mutex> hold(tableLock());
+  const auto entry = fd >= 0 ? handleTable().find(fd) : handleTable().end();
+  if (entry == handleTable().end()) return fail(ERROR_INVALID_HANDLE);
+  if ((dwMask & dwFlags & HANDLE_FLAG_PROTECT_FROM_CLOSE) != 0) return fail(ERROR_NOT_SUPPORTED);
+  if ((dwMask & HANDLE_FLAG_INHERIT) != 0) {
+    entry->second.inheritable = (dwFlags & HANDLE_FLAG_INHERIT) != 0;
+  }
+  return TRUE;
+}
+
 BOOL WINAPI CloseHandle(HANDLE hObject) {
   using namespace nuxo::standin;
+  record("CloseHandle", hObject);
   const int fd = fdOfHandle(hObject);
   {
     std::lock_guard<std::mutex> hold(tableLock());

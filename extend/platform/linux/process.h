@@ -23,6 +23,13 @@
 //                       given current directory, else the process's
 //   WaitForSingleObject on a process or thread handle: WAIT_OBJECT_0 once the
 //                       child has ended, WAIT_TIMEOUT when the time runs out
+//   SetHandleInformation
+//                       on any handle of the stand-in's own: with
+//                       HANDLE_FLAG_INHERIT in the mask, the flag's bit of
+//                       the flags decides whether the handle reaches
+//                       children; HANDLE_FLAG_PROTECT_FROM_CLOSE may be
+//                       cleared (there is nothing to clear) but not set
+//                       (ERROR_NOT_SUPPORTED); other bits are ignored
 //   CloseHandle         any handle of the stand-in's own
 //   Sleep, GetTickCount64
 //
@@ -52,6 +59,8 @@
 #define WAIT_FAILED 0xFFFFFFFFu
 #define STARTF_USESHOWWINDOW 0x00000001u
 #define STARTF_USESTDHANDLES 0x00000100u
+#define HANDLE_FLAG_INHERIT 0x00000001u
+#define HANDLE_FLAG_PROTECT_FROM_CLOSE 0x00000002u
 
 #ifndef ERROR_INVALID_FUNCTION
 #define ERROR_INVALID_FUNCTION 1u
@@ -123,6 +132,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                            LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation);
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+BOOL WINAPI SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 VOID WINAPI Sleep(DWORD dwMilliseconds);
 ULONGLONG WINAPI GetTickCount64();

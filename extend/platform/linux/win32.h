@@ -9,7 +9,8 @@
 //                               a network adapter's device interface and the
 //                               permanent address its driver reports (devio.h)
 //   CreatePipe, PeekNamedPipe, ReadFile, GetStartupInfoW, CreateProcessW,
-//   WaitForSingleObject, CloseHandle, Sleep, GetTickCount64
+//   WaitForSingleObject, SetHandleInformation, CloseHandle, Sleep,
+//   GetTickCount64
 //                               pipes and child processes (process.h)
 //   CoCreateGuid                a version-4 GUID from getrandom (guid.h)
 //   CoInitializeEx, CoUninitialize, CoCreateInstance, CoSetProxyBlanket,

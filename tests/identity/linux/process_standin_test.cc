@@ -142,6 +142,18 @@ TEST(StandinProcess, OnlyInheritableHandlesReachTheChild) {
   // Without inheritance even the output pipe stays behind: the child writes
   // to /dev/null and the pipe ends empty.
   EXPECT_TRUE(listing(FALSE).empty());
+
+  // The flag follows SetHandleInformation, and only a mask that names it
+  // changes it.
+  EXPECT_TRUE(SetHandleInformation(keptRead, HANDLE_FLAG_INHERIT, 0));
+  EXPECT_TRUE(SetHandleInformation(privateWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+  EXPECT_TRUE(SetHandleInformation(keptWrite, 0, 0));
+  EXPECT_TRUE(SetHandleInformation(privateRead, HANDLE_FLAG_PROTECT_FROM_CLOSE, HANDLE_FLAG_INHERIT));
+  const std::vector<int> changed = listing(TRUE);
+  EXPECT_FALSE(has(changed, keptRead));
+  EXPECT_TRUE(has(changed, keptWrite));
+  EXPECT_FALSE(has(changed, privateRead));
+  EXPECT_TRUE(has(changed, privateWrite));
   for (HANDLE h : {keptRead, keptWrite, privateRead, privateWrite}) EXPECT_TRUE(CloseHandle(h));
 }
 
@@ -230,6 +242,11 @@ TEST(StandinHandles, BadHandlesHaveDefinedAnswers) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(ReadFile(readEnd, &byte, 1, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // A handle cannot be kept from closing here.
+  EXPECT_FALSE(SetHandleInformation(readEnd, HANDLE_FLAG_PROTECT_FROM_CLOSE,
+                                    HANDLE_FLAG_PROTECT_FROM_CLOSE));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_TRUE(SetHandleInformation(readEnd, HANDLE_FLAG_PROTECT_FROM_CLOSE, 0));
   EXPECT_TRUE(CloseHandle(readEnd));
   EXPECT_TRUE(CloseHandle(writeEnd));
   EXPECT_EQ(openFdCount(), before);
@@ -239,6 +256,8 @@ TEST(StandinHandles, BadHandlesHaveDefinedAnswers) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(ReadFile(bad, &byte, 1, &n, nullptr));
     EXPECT_EQ(WaitForSingleObject(bad, 0), WAIT_FAILED);
+    EXPECT_FALSE(SetHandleInformation(bad, HANDLE_FLAG_INHERIT, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   }
   EXPECT_FALSE(CreatePipe(nullptr, &writeEnd, nullptr, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
