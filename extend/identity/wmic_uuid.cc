@@ -49,6 +49,12 @@ int32_t readWmicUuid(char* output) {
   HANDLE writeEnd = nullptr;
   PROCESS_INFORMATION child = {};
   if (!CreatePipe(&readEnd, &writeEnd, &security, 0)) return 0;
+  // The child is to hold the write end only. Holding the read end too, it
+  // would be its own reader once ours is closed, and a child that writes
+  // more than the pipe holds after our one read would wait for ever instead
+  // of failing its write and ending. If the flag cannot be cleared the read
+  // goes on all the same: only such a child's end depends on it.
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);

@@ -29,7 +29,9 @@ constexpr uint32_t kWmicOutputWaitMs = 10000;
 // child cannot be started; otherwise "WaitForSingleObject begin",
 // "WaitForSingleObject end", "ReadFile end", then after a successful read
 // "111" and "222 <position of the header word, or -1>". Closes every handle
-// it opened; the child itself is not ended and may run on.
+// it opened; the child itself is not ended and may run on. The child gets
+// the pipe's write end but not its read end, so once the reader has
+// returned a child's further writes fail rather than wait for a reader.
 int32_t readWmicUuid(char* output);
 
 }  // namespace nuxo

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "identity/process_end.h"
 #include "identity/wmic_uuid.h"
 
 namespace nuxo {
@@ -56,6 +57,7 @@ class WmicTool : public ::testing::Test {
     std::error_code ignored;
     fs::remove(file("wmic-release"), ignored);
     fs::remove(file("wmic-done"), ignored);
+    fs::remove(file("wmic-pid"), ignored);
   }
 
   void TearDown() override {
@@ -65,9 +67,11 @@ class WmicTool : public ::testing::Test {
       std::ofstream(file("wmic-release")) << "go";
       appears("wmic-done");
     }
+    // A flooding child that a failed test left waiting is ended.
+    if (currentCase() == "flood" && childPid() != 0) endProcess(childPid());
     fs::remove(tool(), ignored);
     if (fs::exists(saved())) fs::rename(saved(), tool());
-    for (const char* name : {"wmic-case", "wmic-release", "wmic-done"}) {
+    for (const char* name : {"wmic-case", "wmic-release", "wmic-done", "wmic-pid"}) {
       fs::remove(file(name), ignored);
     }
   }
@@ -100,6 +104,13 @@ class WmicTool : public ::testing::Test {
     result.untouched = true;
     for (char byte : buffer) result.untouched = result.untouched && byte == '#';
     return result;
+  }
+
+  // The pid that a child of the "flood" case recorded; 0 for none.
+  static uint32_t childPid() {
+    uint32_t pid = 0;
+    std::ifstream(file("wmic-pid")) >> pid;
+    return pid;
   }
 
   // Waits, for at most 30 s, until `name` appears beside the tool.

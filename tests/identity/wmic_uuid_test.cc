@@ -83,6 +83,20 @@ TEST_F(WmicUuid, ChildThatRunsOnSilentlyIsAFailedReadAndRunsOn) {
   EXPECT_TRUE(appears("wmic-done"));
 }
 
+// The child holds no copy of the pipe's read end: once the reader has
+// closed its own, a child that writes on fails its write and ends, instead
+// of waiting for ever for a reader that is itself.
+TEST_F(WmicUuid, ChildThatWritesMoreThanThePipeHoldsEndsOnceTheReaderHasReturned) {
+  useCase("flood");
+  const WmicRun r = run();
+  EXPECT_EQ(r.answer, 1);
+  EXPECT_EQ(r.lines, readLines(0));
+  EXPECT_EQ(r.output, "FLOOD-VALUE");
+  const uint32_t pid = childPid();
+  ASSERT_NE(pid, 0u);
+  EXPECT_TRUE(testing_support::processEnds(pid, 10000)) << "the child still writes";
+}
+
 TEST_F(WmicUuid, NoProgramWritesOnlyTheStartError) {
   uninstall();
   std::wstring elsewhere;

@@ -1,5 +1,5 @@
-// The exact values that the WMI query and the permanent-address request hand
-// to Windows. The stand-in answers many values that Windows would refuse or
+// The exact values that the WMI query, the permanent-address request and
+// the wmic reader hand to Windows. The stand-in answers many values that Windows would refuse or
 // treat otherwise (other query flags, any proxy security, any time-out, any
 // access or share mode), so its record of the arguments it received is the
 // only place on Linux where a wrong value shows. Expected values are written
@@ -17,7 +17,9 @@
 #include "identity/permanent_mac.h"
 #include "identity/stdout_capture.h"
 #include "identity/wmi_query.h"
+#include "identity/wmic_tool.h"
 #include "platform/linux/devio_seams.h"
+#include "platform/linux/process_seams.h"
 #include "platform/linux/wmi_seams.h"
 #include "platform/win32.h"
 
@@ -222,6 +224,35 @@ TEST_F(PlatformCallArguments, PermanentAddressRowAsksTheDriverOfTheAdapterWmiNam
             L"(PNPDeviceID LIKE 'ROOT%'))");
   expectPropertyRead(calls, L"PNPDeviceID");
   expectPermanentAddressRequest(standin::seams::lastDeviceCallArguments());
+}
+
+// The wmic reader's calls in their order. Right after the pipe is made,
+// before the child starts, its read end loses its inherit flag: the child
+// gets the write end alone.
+class WmicReaderCalls : public testing_support::WmicTool {};
+
+TEST_F(WmicReaderCalls, ReadEndLosesItsInheritFlagBeforeTheChildStarts) {
+  useCase("header");
+  standin::seams::startProcessCallRecord();
+  const testing_support::WmicRun r = run();
+  const std::vector<standin::seams::ProcessCall> calls = standin::seams::stopProcessCallRecord();
+  EXPECT_EQ(r.answer, 1);
+
+  // The number of peeks while the reader waits for output depends on the
+  // child's speed: they count as one.
+  std::vector<std::string> names;
+  for (const standin::seams::ProcessCall& call : calls) {
+    if (call.name == "PeekNamedPipe" && !names.empty() && names.back() == call.name) continue;
+    names.push_back(call.name);
+  }
+  const std::vector<std::string> expected = {
+      "CreatePipe",  "SetHandleInformation", "GetStartupInfoW", "CreateProcessW",
+      "CloseHandle", "WaitForSingleObject",  "PeekNamedPipe",   "ReadFile",
+      "CloseHandle", "CloseHandle",          "CloseHandle"};
+  ASSERT_EQ(names, expected);
+  EXPECT_EQ(calls[1].handle, calls[0].handle) << "not the read end";
+  EXPECT_EQ(calls[1].mask, 1u);
+  EXPECT_EQ(calls[1].flags, 0u);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(WmicUuidLinux, LongOutputFillsTheWholeRead) {
 }
 
 TEST_F(WmicUuidLinux, LeavesNoDescriptorAndNoChildBehind) {
-  for (const char* name : {"header", "no-header", "silent-exit", "silent-run"}) {
+  for (const char* name : {"header", "no-header", "silent-exit", "flood", "silent-run"}) {
     useCase(name);
     const int before = openFdCount();
     run();
