@@ -62,13 +62,14 @@ class WmicTool : public ::testing::Test {
 
   void TearDown() override {
     std::error_code ignored;
-    // A silent child that a failed test left waiting is let go first.
-    if (currentCase() == "silent-run" && !fs::exists(file("wmic-done"))) {
+    // A running child that a failed test left waiting is let go first.
+    const std::string name = currentCase();
+    if ((name == "silent-run" || name == "linger") && !fs::exists(file("wmic-done"))) {
       std::ofstream(file("wmic-release")) << "go";
       appears("wmic-done");
     }
     // A flooding child that a failed test left waiting is ended.
-    if (currentCase() == "flood" && childPid() != 0) endProcess(childPid());
+    if (name == "flood" && childPid() != 0) endProcess(childPid());
     fs::remove(tool(), ignored);
     if (fs::exists(saved())) fs::rename(saved(), tool());
     for (const char* name : {"wmic-case", "wmic-release", "wmic-done", "wmic-pid"}) {

@@ -22,6 +22,7 @@
 
 #include "platform/linux/codepage.h"
 #include "platform/linux/process_seams.h"
+#include "platform/linux/reaper.h"
 #include "platform/linux/static_state.h"
 
 extern char** environ;
@@ -210,9 +211,12 @@ struct SpawnPlan {
 }
 
 // Starts the child through a middle process that exits at once, so the
-// child is no child of ours and never stays behind as a zombie. The child
-// waits until we hold its pidfd, so its pid cannot be reused under us.
-// Answers the pidfd and pid, or a Win32 error.
+// child is no child of ours and never stays behind as a zombie, unless this
+// process is its own reaper: then the child comes back to us and is
+// collected when it ends (reaper.h). The child waits until we hold its
+// pidfd, so its pid cannot be reused under us, and until it is in the
+// collector's care, so it cannot end unwatched. Answers the pidfd and pid,
+// or a Win32 error.
 DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errorOfErrno(errno);
@@ -255,7 +259,11 @@ DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
     error = message < 0 ? errorOfErrno(-message) : ERROR_GEN_FAILURE;
   } else {
     fd = static_cast<int>(syscall(SYS_pidfd_open, message, 0));
-    if (fd < 0) error = errorOfErrno(errno);
+    if (fd < 0) {
+      error = errorOfErrno(errno);
+    } else {
+      collectIfOwnChild(fd);
+    }
   }
   if (error == ERROR_SUCCESS) {
     const char byte = 1;

@@ -25,6 +25,16 @@ inline int openFdCount() {
   return count - 1;  // the iterator's own
 }
 
+// Threads of this process.
+inline int threadCount() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
 // True when this process has a child, running or ended and not yet waited
 // for: the stand-in leaves none behind.
 inline bool hasChildren() {

@@ -22,6 +22,7 @@ using testing_support::failedReadLines;
 using testing_support::hasChildren;
 using testing_support::openFdCount;
 using testing_support::readLines;
+using testing_support::threadCount;
 using testing_support::WmicRun;
 
 // The folder where the tests put their wmic stands first on PATH for the
@@ -81,13 +82,17 @@ TEST_F(WmicUuidLinux, LongOutputFillsTheWholeRead) {
   EXPECT_EQ(r.output, std::string(9996, 'A'));
 }
 
-TEST_F(WmicUuidLinux, LeavesNoDescriptorAndNoChildBehind) {
+// In a process that is not its own reaper: no child comes back to it, so
+// no thread starts to collect one either.
+TEST_F(WmicUuidLinux, LeavesNoDescriptorNoChildAndNoThreadBehind) {
   for (const char* name : {"header", "no-header", "silent-exit", "flood", "silent-run"}) {
     useCase(name);
     const int before = openFdCount();
+    const int threads = threadCount();
     run();
     EXPECT_EQ(openFdCount(), before) << name;
     EXPECT_FALSE(hasChildren()) << name;
+    EXPECT_EQ(threadCount(), threads) << name;
   }
   uninstall();
   const int before = openFdCount();

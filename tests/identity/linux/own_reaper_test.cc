@@ -1,0 +1,186 @@
+// The wmic reader in a process that is its own reaper, where the children
+// that the stand-in starts come back to it: PID 1 of a PID namespace and a
+// child subreaper. Each case runs in a forked process, so that neither the
+// namespace nor the subreaper attribute nor the collecting thread touches
+// the other tests.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "identity/linux/test_support.h"
+#include "identity/wmic_tool.h"
+
+namespace nuxo {
+namespace {
+
+using testing_support::readLines;
+using testing_support::threadCount;
+using testing_support::WmicRun;
+
+// This process's children as /proc shows them, whichever PID namespace
+// /proc belongs to.
+struct Children {
+  int running = 0;
+  int zombies = 0;
+};
+
+Children children() {
+  char self[32] = {};
+  if (readlink("/proc/self", self, sizeof(self) - 1) <= 0) return {};
+  const std::string me = self;
+  Children found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::string stat;
+    std::getline(std::ifstream(std::string("/proc/") + entry->d_name + "/stat"), stat);
+    // pid (comm) state ppid ...: comm may hold spaces and parentheses.
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos || end + 4 > stat.size()) continue;
+    const char state = stat[end + 2];
+    const std::string ppid = stat.substr(end + 4, stat.find(' ', end + 4) - (end + 4));
+    if (ppid != me) continue;
+    ++(state == 'Z' ? found.zombies : found.running);
+  }
+  closedir(proc);
+  return found;
+}
+
+// Polls `done` for at most 10 s.
+bool within10s(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Runs body in a forked process and answers what it reported: empty when
+// all went well.
+std::string inSubprocess(const std::function<std::string()>& body) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return "no fork";
+  if (pid == 0) {
+    close(report[0]);
+    const std::string failure = body();
+    ssize_t ignored = write(report[1], failure.data(), failure.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof(buffer))) != 0;) {
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  close(report[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    text += " (subprocess status " + std::to_string(status) + ")";
+  }
+  return text;
+}
+
+class OwnReaper : public testing_support::WmicTool {
+ protected:
+  // What a process that is its own reaper sees: three children that end at
+  // once, then one that runs on after its reader has returned and ends
+  // later. Every one is collected once it has ended, the reader's answers
+  // and lines are the usual ones, and the collecting thread ends with the
+  // last child.
+  static std::string collectsEveryChild() {
+    std::string failures;
+    auto check = [&failures](bool ok, const std::string& what) {
+      if (!ok) failures += what + "; ";
+    };
+    for (int i = 0; i < 3; ++i) {
+      useCase("header");
+      const WmicRun r = run();
+      check(r.answer == 1 && r.lines == readLines(0), "header call " + std::to_string(i));
+    }
+    useCase("linger");
+    const WmicRun lingering = run();
+    check(lingering.answer == 1 && lingering.output == "LINGER", "lingering call");
+    check(children().running >= 1, "the lingering child is not ours or does not run");
+    std::ofstream(file("wmic-release")) << "go";
+    check(appears("wmic-done"), "the lingering child did not answer its release");
+
+    const bool collected = within10s([] {
+      const Children now = children();
+      return now.running == 0 && now.zombies == 0;
+    });
+    const Children left = children();
+    check(collected, std::to_string(left.zombies) + " zombies and " +
+                         std::to_string(left.running) + " children left");
+    check(within10s([] { return threadCount() == 1; }),
+          std::to_string(threadCount()) + " threads left");
+    return failures;
+  }
+
+  // A process forked without exec while the collecting thread serves a
+  // child inherits neither that thread nor the child; when it is its own
+  // reaper in turn, it collects its own children.
+  static std::string forkedWhileCollectingCollectsItsOwn() {
+    useCase("linger");
+    run();
+    // The forked process's lingering child answers the same release.
+    std::string failures = asSubreaper(&collectsEveryChild);
+    if (!within10s([] { return children().running == 0 && children().zombies == 0; })) {
+      failures += "the first process's child was not collected";
+    }
+    return failures;
+  }
+
+  static std::string asSubreaper(std::string (*scenario)()) {
+    return inSubprocess([scenario]() -> std::string {
+      if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return "PR_SET_CHILD_SUBREAPER failed";
+      return scenario();
+    });
+  }
+
+  static std::string asPidOne(std::string (*scenario)()) {
+    return inSubprocess([scenario]() -> std::string {
+      if (unshare(CLONE_NEWPID) != 0) return std::string("unshare: ") + std::strerror(errno);
+      return inSubprocess([scenario]() -> std::string {
+        if (getpid() != 1) return "not PID 1";
+        return scenario();
+      });
+    });
+  }
+};
+
+TEST_F(OwnReaper, SubreaperCollectsEveryChildOnceItHasEnded) {
+  EXPECT_EQ(asSubreaper(&collectsEveryChild), "");
+}
+
+TEST_F(OwnReaper, PidOneOfAPidNamespaceCollectsEveryChildOnceItHasEnded) {
+  NUXO_REQUIRE_ROOT();
+  EXPECT_EQ(asPidOne(&collectsEveryChild), "");
+}
+
+TEST_F(OwnReaper, ProcessForkedWhileCollectingCollectsItsOwnChildren) {
+  EXPECT_EQ(asSubreaper(&forkedWhileCollectingCollectsItsOwn), "");
+}
+
+}  // namespace
+}  // namespace nuxo
