@@ -74,6 +74,19 @@ if(NUXO_BUILD_MODULE AND NOT NUXO_SANITIZE)
     target_include_directories(${target} SYSTEM PRIVATE ${include_dir})
   endfunction()
   nuxo_add_host_probe(host_probe ${NUXO_NODE_INCLUDE} ${CMAKE_BINARY_DIR}/probe)
+  # A test-only addon that runs the wmic reader in the host, for each host.
+  function(nuxo_add_wmic_reader target include_dir out_dir)
+    add_library(${target} MODULE ${CMAKE_SOURCE_DIR}/tests/probe/wmic_reader.cc)
+    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".node" OUTPUT_NAME wmic_reader
+                          LIBRARY_OUTPUT_DIRECTORY ${out_dir})
+    target_include_directories(${target} SYSTEM PRIVATE ${include_dir})
+    target_link_libraries(${target} PRIVATE nuxo_identity)
+    # Nothing of the identity library binds as a unique symbol, which would
+    # keep the host from unloading the addon.
+    target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+    add_dependencies(${target} wmic_fixture)
+  endfunction()
+  nuxo_add_wmic_reader(wmic_reader ${NUXO_NODE_INCLUDE} ${CMAKE_BINARY_DIR}/probe)
   # Loaded by the host as if it were an addon: its start-up runs the module's
   # initialiser slot again, so the host registers the module a second time.
   add_library(rearm_trigger MODULE ${CMAKE_SOURCE_DIR}/tests/probe/rearm_trigger.c)
@@ -82,21 +95,21 @@ if(NUXO_BUILD_MODULE AND NOT NUXO_SANITIZE)
   target_link_libraries(rearm_trigger PRIVATE ${CMAKE_DL_LIBS})
   if(NUXO_OLD_NODE_DIR)
     nuxo_add_host_probe(host_probe_old ${NUXO_OLD_NODE_DIR}/include/node ${CMAKE_BINARY_DIR}/old-host/probe)
+    nuxo_add_wmic_reader(wmic_reader_old ${NUXO_OLD_NODE_DIR}/include/node ${CMAKE_BINARY_DIR}/old-host/probe)
   endif()
 
   file(GLOB host_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.test.js)
-  # nuxo_add_host_test(name node module probe include-dir)
-  function(nuxo_add_host_test name node module probe include_dir)
+  # nuxo_add_host_test(name node module probe-dir include-dir)
+  function(nuxo_add_host_test name node module probe_dir include_dir)
     add_test(NAME ${name} COMMAND ${node} --test ${host_tests})
     set_tests_properties(${name} PROPERTIES LABELS host ENVIRONMENT
-      "NUXO_MODULE=${module};NUXO_HOST_PROBE=${probe};NUXO_NODE_INCLUDE=${include_dir};NUXO_RECORD_PROBE=$<TARGET_FILE:record_probe>;NUXO_REARM_TRIGGER=$<TARGET_FILE:rearm_trigger>")
+      "NUXO_MODULE=${module};NUXO_HOST_PROBE=${probe_dir}/host_probe.node;NUXO_WMIC_READER=${probe_dir}/wmic_reader.node;NUXO_WMIC_FIXTURE=$<TARGET_FILE:wmic_fixture>;NUXO_NODE_INCLUDE=${include_dir};NUXO_RECORD_PROBE=$<TARGET_FILE:record_probe>;NUXO_REARM_TRIGGER=$<TARGET_FILE:rearm_trigger>")
   endfunction()
   find_program(NODE_EXECUTABLE node REQUIRED)
   nuxo_add_host_test(host_machine ${NODE_EXECUTABLE} ${NUXO_MODULE_PATH}
-                     ${CMAKE_BINARY_DIR}/probe/host_probe.node ${NUXO_NODE_INCLUDE})
+                     ${CMAKE_BINARY_DIR}/probe ${NUXO_NODE_INCLUDE})
   if(NUXO_OLD_NODE_DIR)
     nuxo_add_host_test(host_old ${NUXO_OLD_NODE_DIR}/bin/node ${NUXO_OLD_MODULE_PATH}
-                       ${CMAKE_BINARY_DIR}/old-host/probe/host_probe.node
-                       ${NUXO_OLD_NODE_DIR}/include/node)
+                       ${CMAKE_BINARY_DIR}/old-host/probe ${NUXO_OLD_NODE_DIR}/include/node)
   endif()
 endif()

@@ -103,6 +103,6 @@ function tempFile(contents) {
 }
 
 module.exports = {
-  modulePath, probePath, md5, isRoot, needsRoot, run, must, callInHost, callInWorkers, withNetns,
-  tempFile,
+  modulePath, probePath, md5, isRoot, needsRoot, run, must, runChildHost, callInHost, callInWorkers,
+  withNetns, tempFile,
 };
