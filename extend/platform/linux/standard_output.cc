@@ -23,27 +23,35 @@ constexpr int kStdout = 1;
 // while the library's statics are torn down.
 std::mutex writerLock;
 
-// Keeps SIGPIPE from the calling thread for its lifetime. A write to a pipe
-// without a reader raises SIGPIPE at the writing thread; while it is blocked
-// the signal stays pending, and it is taken back here unless one was pending
-// already, so that a host that has not ignored SIGPIPE does not die of a
-// diagnostic line.
+// Keeps SIGPIPE from the calling thread for its lifetime, unless the
+// process ignores it anyway (as Node does), which costs one query. A write
+// to a pipe without a reader raises SIGPIPE at the writing thread; while it
+// is blocked the signal stays pending, and it is taken back here unless one
+// was pending already, so that a host that has not ignored SIGPIPE does
+// not die of a diagnostic line.
 class SigpipeHeld {
  public:
   SigpipeHeld() {
+    struct sigaction action;
+    if (sigaction(SIGPIPE, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
+    held_ = true;
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    pendingBefore_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
     pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+    // Only a thread that blocked SIGPIPE already can have one pending.
+    if (sigismember(&saved_, SIGPIPE) == 1) {
+      sigset_t pending;
+      pendingBefore_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
   }
   ~SigpipeHeld() {
+    if (!held_) return;
     if (raised_ && !pendingBefore_) {
       const timespec now = {0, 0};
       while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
       }
     }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    if (sigismember(&saved_, SIGPIPE) != 1) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
   }
   SigpipeHeld(const SigpipeHeld&) = delete;
   SigpipeHeld& operator=(const SigpipeHeld&) = delete;
@@ -51,6 +59,7 @@ class SigpipeHeld {
   void raised() { raised_ = true; }
 
  private:
+  bool held_ = false;
   sigset_t pipe_;
   sigset_t saved_;
   bool pendingBefore_ = false;
