@@ -4,9 +4,8 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
-
-using nuxo::standin::appendUtf8;
 
 namespace {
 
@@ -37,6 +36,24 @@ int to1252(unsigned unit) {
     if (k1252High[i] == unit) return 0x80 + i;
   }
   return -1;
+}
+
+void appendUtf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 void appendUtf16(std::vector<unsigned>& out, unsigned cp) {
@@ -204,24 +221,6 @@ UINT WINAPI GetACP() { return kWindows1252; }
 namespace nuxo {
 namespace standin {
 
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 std::string utf16ToUtf8(const WCHAR* units, size_t count) {
   std::string out;
   encodeUtf8(units, count, out);
@@ -234,6 +233,14 @@ bool utf8ToUtf16Strict(const std::string& bytes, std::wstring* units) {
   units->assign(decoded.begin(), decoded.end());
   // Ill-formed input decodes to replacements that do not encode back to it.
   return utf16ToUtf8(units->data(), units->size()) == bytes;
+}
+
+bool equalIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (foldAsciiCase(a[i]) != foldAsciiCase(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace standin

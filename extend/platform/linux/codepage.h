@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/types.h"
 
@@ -52,13 +53,19 @@ namespace nuxo {
 namespace standin {
 
 // The UTF-8 of the CP_UTF8 conversions, for the stand-in's own use.
-// Appends one code point as UTF-8.
-void appendUtf8(std::string& out, unsigned codePoint);
 // UTF-16 units (one per wchar_t) to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(const WCHAR* units, size_t count);
 // Well-formed UTF-8 to UTF-16 units; false, with *units unspecified, for
 // anything else.
 bool utf8ToUtf16Strict(const std::string& bytes, std::wstring* units);
+
+// A unit with ASCII a-z turned upper case; every other unit as it is.
+inline wchar_t foldAsciiCase(wchar_t c) {
+  return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+// Whether the two texts are the same without regard to ASCII case, as
+// Windows compares class, property and device names.
+bool equalIgnoringAsciiCase(std::wstring_view a, std::wstring_view b);
 
 }  // namespace standin
 }  // namespace nuxo

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/linux/codepage.h"
 #include "platform/linux/devio_seams.h"
 #include "platform/linux/netif.h"
 #include "platform/linux/static_state.h"
@@ -48,16 +49,8 @@ std::wstring interfacePath(const std::wstring& deviceId) {
   return path;
 }
 
-wchar_t asciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; }
-
 // Device paths are compared without regard to case, as Windows does.
-bool samePath(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-  }
-  return true;
-}
+bool samePath(const std::wstring& a, const std::wstring& b) { return equalIgnoringAsciiCase(a, b); }
 
 bool isSoftwareId(const std::wstring& deviceId) {
   static const wchar_t kRoot[] = L"ROOT\\";

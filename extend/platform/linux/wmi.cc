@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/codepage.h"
 #include "platform/linux/com_internal.h"
 #include "platform/linux/wmi_providers.h"
 #include "platform/linux/wql.h"
@@ -62,8 +63,6 @@ class ComObject : public Interface {
   ComObjectCount count_;
 };
 
-bool sameText(const wchar_t* a, const wchar_t* b) { return wql::equalText(a, b); }
-
 // A text argument for the record of call arguments; null reads as empty.
 std::wstring recordedText(const wchar_t* text) { return text != nullptr ? text : L""; }
 
@@ -81,7 +80,7 @@ class ClassObject final : public ComObject<IWbemClassObject> {
     });
     if (wszName == nullptr || lFlags != 0) return WBEM_E_INVALID_PARAMETER;
     for (const seams::WmiProperty& property : properties_) {
-      if (!sameText(property.name.c_str(), wszName)) continue;
+      if (!equalIgnoringAsciiCase(property.name, wszName)) continue;
       const WmiPropertyValue& value = property.value;
       if (value.kind == WmiPropertyValue::Kind::ReadFails) return WBEM_E_FAILED;
       if (pType != nullptr) *pType = kCimString;
@@ -191,7 +190,7 @@ class Services final : public ComObject<IWbemServices> {
       return WBEM_E_INVALID_PARAMETER;
     }
     *ppEnum = nullptr;
-    if (!sameText(strQueryLanguage, L"WQL")) return WBEM_E_INVALID_QUERY_TYPE;
+    if (!equalIgnoringAsciiCase(strQueryLanguage, L"WQL")) return WBEM_E_INVALID_QUERY_TYPE;
     const seams::WmiFaults faults = currentWmiFaults();
     if (FAILED(faults.query)) return faults.query;
     std::vector<WmiObject> objects;
@@ -224,7 +223,7 @@ class Locator final : public ComObject<IWbemLocator> {
     });
     if (ppNamespace == nullptr || strNetworkResource == nullptr) return WBEM_E_INVALID_PARAMETER;
     *ppNamespace = nullptr;
-    if (!sameText(strNetworkResource, L"ROOT\\CimV2")) return WBEM_E_INVALID_NAMESPACE;
+    if (!equalIgnoringAsciiCase(strNetworkResource, L"ROOT\\CimV2")) return WBEM_E_INVALID_NAMESPACE;
     const HRESULT fault = currentWmiFaults().connect;
     if (FAILED(fault)) return fault;
     *ppNamespace = new Services;

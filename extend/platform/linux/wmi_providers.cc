@@ -11,7 +11,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "platform/linux/codepage.h"
@@ -69,9 +68,7 @@ WmiValue readAttribute(const std::string& path) {
 }
 
 std::wstring upperAscii(std::wstring text) {
-  for (wchar_t& c : text) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  }
+  for (wchar_t& c : text) c = foldAsciiCase(c);
   return text;
 }
 
@@ -298,17 +295,6 @@ const Column<Package> kProcessorColumns[] = {
     {L"ProcessorId", [](const Package&) { return processorId(); }},
 };
 
-bool sameName(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    wchar_t x = a[i], y = b[i];
-    if (x >= L'a' && x <= L'z') x = static_cast<wchar_t>(x - L'a' + L'A');
-    if (y >= L'a' && y <= L'z') y = static_cast<wchar_t>(y - L'a' + L'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The registry: every class the stand-in answers. A class is made when a
 // query names it, so that no table of the library's stays on the heap when
 // the library is unloaded.
@@ -332,14 +318,14 @@ const RegisteredClass kClasses[] = {
 
 std::optional<WmiClass> findWmiClass(const std::wstring& name) {
   for (const RegisteredClass& entry : kClasses) {
-    if (sameName(entry.name, name)) return entry.define(entry.name);
+    if (equalIgnoringAsciiCase(entry.name, name)) return entry.define(entry.name);
   }
   return std::nullopt;
 }
 
 int findWmiColumn(const WmiClass& wmiClass, const std::wstring& name) {
   for (size_t i = 0; i < wmiClass.columns.size(); ++i) {
-    if (sameName(wmiClass.columns[i], name)) return static_cast<int>(i);
+    if (equalIgnoringAsciiCase(wmiClass.columns[i], name)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/codepage.h"
+
 namespace nuxo {
 namespace standin {
 namespace wql {
@@ -21,8 +23,6 @@ struct Condition {
 namespace {
 
 constexpr size_t kMaxTokens = 1024;
-
-wchar_t fold(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 bool isNameStart(wchar_t c) {
   return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_';
@@ -109,26 +109,18 @@ class Parser {
     return true;
   }
 
-  static bool sameWord(const std::wstring& a, const wchar_t* word) {
-    size_t i = 0;
-    for (; word[i] != L'\0'; ++i) {
-      if (i >= a.size() || fold(a[i]) != word[i]) return false;
-    }
-    return i == a.size();
-  }
-
   static bool isKeyword(const Token& t) {
     static const wchar_t* const kWords[] = {L"SELECT", L"FROM", L"WHERE", L"AND", L"OR",
                                             L"NOT",    L"IS",   L"NULL",  L"LIKE"};
     if (t.kind != Token::Kind::Name) return false;
     for (const wchar_t* w : kWords) {
-      if (sameWord(t.text, w)) return true;
+      if (equalIgnoringAsciiCase(t.text, w)) return true;
     }
     return false;
   }
 
   bool keyword(const wchar_t* word) {
-    if (peek().kind != Token::Kind::Name || !sameWord(peek().text, word)) return false;
+    if (peek().kind != Token::Kind::Name || !equalIgnoringAsciiCase(peek().text, word)) return false;
     ++at_;
     return true;
   }
@@ -267,13 +259,7 @@ bool matches(const Query& query, const std::function<const Value&(int)>& valueOf
   return query.where == nullptr || evaluate(*query.where, valueOf);
 }
 
-bool equalText(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
+bool equalText(const std::wstring& a, const std::wstring& b) { return equalIgnoringAsciiCase(a, b); }
 
 // '%' matches any run of characters, '_' exactly one. The value must be used
 // up exactly: a pattern left over when the value ends matches only if what
@@ -285,7 +271,7 @@ bool likeText(const std::wstring& value, const std::wstring& pattern) {
     if (p < pattern.size() && pattern[p] == L'%') {
       starP = p++;
       starV = v;
-    } else if (p < pattern.size() && (pattern[p] == L'_' || fold(pattern[p]) == fold(value[v]))) {
+    } else if (p < pattern.size() && (pattern[p] == L'_' || foldAsciiCase(pattern[p]) == foldAsciiCase(value[v]))) {
       ++p;
       ++v;
     } else if (starP != std::wstring::npos) {
