@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/linux/codepage.h"
+#include "platform/linux/descriptors.h"
 #include "platform/linux/devio_seams.h"
 #include "platform/linux/netif.h"
 #include "platform/linux/static_state.h"
@@ -64,8 +65,8 @@ constexpr size_t kMaxAddressLength = 32;
 // A socket of the calling thread's network namespace, through which the
 // kernel answers ethtool requests for that namespace's links.
 HANDLE openDevice(const std::string& linkName, bool scripted) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int fd = aboveStandardStreams(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd < 0) fd = aboveStandardStreams(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd < 0) {
     SetLastError(errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_GEN_FAILURE);
     return INVALID_HANDLE_VALUE;

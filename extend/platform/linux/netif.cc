@@ -19,6 +19,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/linux/descriptors.h"
 #include "platform/linux/seams.h"
 #include "platform/linux/static_state.h"
 
@@ -63,7 +64,7 @@ struct DumpBuffer {
 // Every link of the calling thread's namespace, through one RTM_GETLINK dump
 // read into the caller's buffer.
 bool dumpLinks(DumpBuffer* dump, std::vector<NetLink>* links) {
-  const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  const int fd = aboveStandardStreams(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (fd < 0) return false;
   struct {
     nlmsghdr header;
@@ -156,7 +157,8 @@ class LinkCache {
   }
 
   void subscribe(const struct stat& ns) {
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    const int fd =
+        aboveStandardStreams(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
     if (fd < 0) return;
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
@@ -226,12 +228,9 @@ namespace standin {
 namespace {
 
 std::string readSysfsLine(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return std::string();
-  char line[256];
   std::string text;
-  if (std::fgets(line, sizeof(line), file) != nullptr) text = line;
-  std::fclose(file);
+  if (readSmallFile(path, 256, &text) != 0) return std::string();
+  text = text.substr(0, text.find('\n'));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();
   }

@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/linux/codepage.h"
+#include "platform/linux/descriptors.h"
 #include "platform/linux/process_seams.h"
 #include "platform/linux/reaper.h"
 #include "platform/linux/static_state.h"
@@ -191,6 +192,12 @@ struct SpawnPlan {
   int copies[3];
   for (int i = 0; i < 3 && error == 0; ++i) {
     copies[i] = fcntl(plan.streams[i], F_DUPFD_CLOEXEC, 3);
+    // A standard stream that the process has closed reaches the child as
+    // /dev/null, as a null handle does: a child started with a closed 0,
+    // 1 or 2 would give that number to the first file it opens.
+    if (copies[i] < 0 && errno == EBADF && plan.streams[i] < 3) {
+      copies[i] = aboveStandardStreams(open("/dev/null", O_RDWR | O_CLOEXEC));
+    }
     if (copies[i] < 0) error = errno;
   }
   if (error == 0 && close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
@@ -219,9 +226,9 @@ struct SpawnPlan {
 // or a Win32 error.
 DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return errorOfErrno(errno);
+  if (pipe2(report, O_CLOEXEC) != 0 || !aboveStandardStreams(report)) return errorOfErrno(errno);
   int go[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0) {
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0 || !aboveStandardStreams(go)) {
     const int error = errno;
     close(report[0]);
     close(report[1]);
@@ -258,7 +265,7 @@ DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
   if (!readExactly(report[0], &message, sizeof(message)) || message <= 0) {
     error = message < 0 ? errorOfErrno(-message) : ERROR_GEN_FAILURE;
   } else {
-    fd = static_cast<int>(syscall(SYS_pidfd_open, message, 0));
+    fd = aboveStandardStreams(static_cast<int>(syscall(SYS_pidfd_open, message, 0)));
     if (fd < 0) {
       error = errorOfErrno(errno);
     } else {
@@ -424,7 +431,7 @@ BOOL WINAPI CreatePipe(HANDLE* hReadPipe, HANDLE* hWritePipe,
     return fail(ERROR_INVALID_PARAMETER);
   }
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
+  if (pipe2(ends, O_CLOEXEC) != 0 || !nuxo::standin::aboveStandardStreams(ends)) {
     record("CreatePipe", nullptr);
     return fail(nuxo::standin::errorOfErrno(errno));
   }
@@ -557,7 +564,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
   int devNull = -1;
   for (int& stream : streams) {
     if (stream >= 0) continue;
-    if (devNull < 0) devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0) devNull = openDescriptor("/dev/null", O_RDWR);
     if (devNull < 0) return fail(errorOfErrno(errno));
     stream = devNull;
   }
@@ -586,7 +593,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
   if (devNull >= 0) close(devNull);
   if (error != ERROR_SUCCESS) return fail(error);
 
-  const int threadFd = fcntl(pidfd, F_DUPFD_CLOEXEC, 0);
+  const int threadFd = fcntl(pidfd, F_DUPFD_CLOEXEC, 3);
   if (threadFd < 0) {
     // The child runs; without a second descriptor both handles share none.
     close(pidfd);

@@ -15,8 +15,9 @@
 //                       absolute entries of PATH alone (never the current
 //                       directory or the program's folder); with
 //                       STARTF_USESTDHANDLES the child's standard input,
-//                       output and error are the given handles (a null one
-//                       reads or writes /dev/null); only inheritable handles
+//                       output and error are the given handles (a null one,
+//                       or a standard stream the process has closed, reads
+//                       or writes /dev/null); only inheritable handles
 //                       reach the child, and only when inheritance is asked
 //                       for; the child takes the process's environment (an
 //                       environment block is ERROR_NOT_SUPPORTED) and the
@@ -33,8 +34,9 @@
 //   CloseHandle         any handle of the stand-in's own
 //   Sleep, GetTickCount64
 //
-// Handles are the stand-in's own file descriptors, opened close-on-exec, so
-// nothing leaks into other children; a process handle is a pidfd. A child is
+// Handles are the stand-in's own file descriptors, opened close-on-exec and
+// never on 0, 1 or 2 (descriptors.h), so nothing leaks into other children
+// and no host stream is taken; a process handle is a pidfd. A child is
 // not the caller's child in the Linux sense: it is started through a second
 // fork, so it never stays behind as a zombie when its handles are closed
 // before it ends. In a process that is its own reaper (PID 1 of a PID

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/linux/descriptors.h"
 #include "platform/linux/static_state.h"
 
 namespace nuxo {
@@ -74,7 +75,7 @@ void Reaper::adopt(int pidfd) {
   });
 
   std::lock_guard<std::mutex> hold(lock_);
-  if (!stopped_ && wake_ < 0) wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (!stopped_ && wake_ < 0) wake_ = aboveStandardStreams(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stopped_ || wake_ < 0) {
     close(pidfd);
     return;
@@ -185,7 +186,7 @@ void collectIfOwnChild(int pidfd) {
       state.si_pid != 0) {
     return;
   }
-  const int copy = fcntl(pidfd, F_DUPFD_CLOEXEC, 0);
+  const int copy = fcntl(pidfd, F_DUPFD_CLOEXEC, 3);
   if (copy >= 0) reaper().adopt(copy);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/linux/codepage.h"
+#include "platform/linux/descriptors.h"
 #include "platform/linux/netif.h"
 
 namespace nuxo {
@@ -25,25 +26,9 @@ namespace {
 
 // The file's bytes (at most the first 4 KiB), or nothing when it cannot be read.
 std::optional<std::string> readBytes(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char buffer[4096];
-  size_t size = 0;
-  bool failed = false;
-  // Attributes and ids are small: a read that comes back short has reached
-  // the end, which saves asking once more.
-  while (size < sizeof(buffer)) {
-    const size_t wanted = sizeof(buffer) - size;
-    const ssize_t n = read(fd, buffer + size, wanted);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    size += static_cast<size_t>(n);
-    if (static_cast<size_t>(n) < wanted) break;
-  }
-  close(fd);
-  if (failed) return std::nullopt;
-  return std::string(buffer, size);
+  std::string bytes;
+  if (readSmallFile(path, 4096, &bytes) != 0) return std::nullopt;
+  return bytes;
 }
 
 std::wstring fromUtf8(const std::string& bytes) {
@@ -80,8 +65,12 @@ std::wstring widenAscii(const char* text) {
 
 std::vector<std::string> directoryNames(const std::string& path) {
   std::vector<std::string> names;
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return names;
+  const int fd = openDescriptor(path.c_str(), O_RDONLY | O_DIRECTORY);
+  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    return names;
+  }
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
   }
