@@ -77,8 +77,7 @@ bool waitWritable(int fd) {
 }
 
 // Writes every byte of the pieces, or as many as fd takes before it fails.
-void writeAll(int fd, iovec* pieces, int count) {
-  SigpipeHeld held;
+void writeAll(int fd, iovec* pieces, int count, SigpipeHeld* held) {
   while (count > 0) {
     if (pieces->iov_len == 0) {
       ++pieces;
@@ -101,19 +100,78 @@ void writeAll(int fd, iovec* pieces, int count) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(fd)) continue;
-    if (n < 0 && errno == EPIPE) held.raised();
+    if (n < 0 && errno == EPIPE) held->raised();
     return;
   }
 }
+
+// What C's stdio still holds for descriptor 1, taken over under stdio's own
+// lock for as long as this object lives: the bytes are written by the line's
+// own write, ahead of the line and under its rules (they wait on a full
+// pipe, go on after an interruption, raise no signal), and then dropped
+// from stdio's buffer, also when that write was lost. stdio's own flush
+// would throw them away on a full non-blocking pipe and raise SIGPIPE at a
+// reader that has gone. While nothing is pending, stdio's lock is given
+// back at once, so the host's own printing never waits for a line.
+class StdioPending {
+ public:
+  StdioPending() {
+    if (fileno(stdout) != kStdout) return;
+    flockfile(stdout);
+    locked_ = true;
+    if (__fpending(stdout) == 0) {
+      release();
+      return;
+    }
+#if defined(__GLIBC__)
+    // A byte-oriented stream holds its pending bytes from _IO_write_base.
+    if (fwide(stdout, 0) <= 0) {
+      bytes_ = stdout->_IO_write_base;
+      size_ = __fpending(stdout);
+      return;
+    }
+#endif
+    // Wide-oriented (or an unknown stdio): only stdio itself can turn what
+    // it holds into bytes. Its flush runs under the caller's SIGPIPE hold.
+    flushOnly_ = true;
+  }
+  ~StdioPending() {
+    if (size_ > 0) __fpurge(stdout);
+    release();
+  }
+  StdioPending(const StdioPending&) = delete;
+  StdioPending& operator=(const StdioPending&) = delete;
+
+  // Called under the SIGPIPE hold; the piece to write ahead of the line.
+  iovec take() {
+    if (flushOnly_) {
+      std::fflush(stdout);
+      std::clearerr(stdout);
+    }
+    return iovec{bytes_, size_};
+  }
+
+ private:
+  void release() {
+    if (locked_) funlockfile(stdout);
+    locked_ = false;
+  }
+
+  bool locked_ = false;
+  bool flushOnly_ = false;
+  char* bytes_ = nullptr;
+  size_t size_ = 0;
+};
 
 }  // namespace
 
 void writeStdoutLine(std::string_view text) {
   std::lock_guard<std::mutex> hold(writerLock);
-  if (__fpending(stdout) > 0) std::fflush(stdout);
+  StdioPending stdio;
+  SigpipeHeld held;
   char newline = '\n';
-  iovec pieces[2] = {{const_cast<char*>(text.data()), text.size()}, {&newline, 1}};
-  writeAll(kStdout, pieces, 2);
+  iovec pieces[3] = {stdio.take(), {const_cast<char*>(text.data()), text.size()}, {&newline, 1}};
+  writeAll(kStdout, pieces, 3, &held);
 }
 
 }  // namespace platform

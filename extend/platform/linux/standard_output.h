@@ -16,8 +16,10 @@ namespace platform {
 //     the rest of this line only: no signal reaches the process (a SIGPIPE
 //     that the write raises is taken back), nothing is left in a failed
 //     state, and the next line is written afresh.
-// Text that C's stdio still buffers for stdout goes out first. Lines of
-// concurrent callers do not interleave.
+// Bytes that C's stdio still buffers for descriptor 1 go out first, in the
+// same write and under the same rules as the line (they wait, go on, raise
+// no signal, and are lost only where the line is), and are then dropped
+// from stdio's buffer. Lines of concurrent callers do not interleave.
 void writeStdoutLine(std::string_view text);
 
 }  // namespace platform

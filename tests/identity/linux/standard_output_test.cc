@@ -206,14 +206,35 @@ TEST(StandardOutput, SigpipePendingBeforeTheLineStaysPending) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-TEST(StandardOutput, TextThatStdioStillHoldsGoesFirst) {
-  SlowReader reader(milliseconds(0));
-  {
-    StdoutReplaced out(reader.writeEnd());
-    std::printf("from stdio, ");  // a pipe: stdio keeps it in its buffer
-    writeLine("then the line");
+// What stdio still holds goes out ahead of the line under the line's own
+// rules. SIGPIPE keeps its default action here: a flush that raised it
+// would end the test program.
+TEST(StandardOutput, TextThatStdioStillHoldsGoesFirstUnderTheLinesRules) {
+  struct Case {
+    const char* name;
+    bool readerGone;  // else a full non-blocking pipe, drained later
+  } cases[] = {{"full non-blocking pipe", false}, {"reader gone", true}};
+  for (const Case& c : cases) {
+    SlowReader reader(milliseconds(300));
+    const std::string filled = c.readerGone ? std::string() : reader.fill();
+    int broken[2];
+    ASSERT_EQ(pipe2(broken, O_CLOEXEC), 0);
+    close(broken[0]);
+    SlowReader later(milliseconds(0));
+    {
+      StdoutReplaced out(c.readerGone ? broken[1] : reader.writeEnd());
+      std::printf("from stdio, ");  // a pipe: stdio keeps it in its buffer
+      writeLine("then the line");
+      // Nothing of it is left in stdio to come out with the next line.
+      dup2(later.writeEnd(), 1);
+      writeLine("after");
+    }
+    close(broken[1]);
+    if (!c.readerGone) {
+      EXPECT_TRUE(reader.take() == filled + "from stdio, then the line\n") << c.name;
+    }
+    EXPECT_EQ(later.take(), "after\n") << c.name;
   }
-  EXPECT_EQ(reader.take(), "from stdio, then the line\n");
 }
 
 TEST(StandardOutput, LinesOfConcurrentCallersStayWhole) {
