@@ -165,9 +165,10 @@ struct SpawnPlan {
   int streams[3];
   const int* inherited;
   size_t inheritedCount;
-  int goRead;       // the child waits for one byte here before it runs
+  int goRead;       // the child waits for one byte here before it runs; the
+                    // middle process sends the child's pid and pidfd on it
   int goWrite;      // the parent's end, closed in the child
-  int report;       // the child's pid from the middle process; errno from the child
+  int report;       // errno from the child when it cannot run the program
   int highestFd;    // for marking descriptors close-on-exec without close_range
 };
 
@@ -217,13 +218,70 @@ struct SpawnPlan {
   _exit(127);
 }
 
+// The middle process's report: the child's pid, or -errno when there is
+// no child, with the child's pidfd attached when there is one.
+void sendChild(int socket, int message, int pidfd) {
+  iovec data = {&message, sizeof(message)};
+  msghdr header = {};
+  header.msg_iov = &data;
+  header.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  if (pidfd >= 0) {
+    header.msg_control = control;
+    header.msg_controllen = sizeof(control);
+    cmsghdr* rights = CMSG_FIRSTHDR(&header);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &pidfd, sizeof(int));
+  }
+  while (sendmsg(socket, &header, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+}
+
+// Takes the middle process's report once that process has ended, so that
+// it is there or never comes. Answers ERROR_SUCCESS with the pid and the
+// pidfd, or the Win32 error of whatever failed.
+DWORD receiveChild(int socket, int* pid, int* pidfd) {
+  int message = 0;
+  iovec data = {&message, sizeof(message)};
+  msghdr header = {};
+  header.msg_iov = &data;
+  header.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  header.msg_control = control;
+  header.msg_controllen = sizeof(control);
+  ssize_t n;
+  do {
+    n = recvmsg(socket, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  } while (n < 0 && errno == EINTR);
+  int fd = -1;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int))) {
+      std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
+    }
+  }
+  fd = aboveStandardStreams(fd);
+  if (n == static_cast<ssize_t>(sizeof(message)) && message > 0 && fd >= 0) {
+    *pid = message;
+    *pidfd = fd;
+    return ERROR_SUCCESS;
+  }
+  if (fd >= 0) close(fd);
+  if (n == static_cast<ssize_t>(sizeof(message)) && message < 0) return errorOfErrno(-message);
+  // A pidfd that this process had no room for is dropped by the kernel.
+  if ((header.msg_flags & MSG_CTRUNC) != 0) return ERROR_TOO_MANY_OPEN_FILES;
+  return ERROR_GEN_FAILURE;
+}
+
 // Starts the child through a middle process that exits at once, so the
 // child is no child of ours and never stays behind as a zombie, unless this
 // process is its own reaper: then the child comes back to us and is
-// collected when it ends (reaper.h). The child waits until we hold its
-// pidfd, so its pid cannot be reused under us, and until it is in the
-// collector's care, so it cannot end unwatched. Answers the pidfd and pid,
-// or a Win32 error.
+// collected when it ends (reaper.h). The middle process opens the child's
+// pidfd while the child is still its own unreaped child, so that the pid
+// cannot have been reused by then, and hands it over; the child waits until
+// we hold that pidfd and the child is in the collector's care, so it cannot
+// end unwatched. Answers the pidfd and pid, or a Win32 error.
 DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0 || !aboveStandardStreams(report)) return errorOfErrno(errno);
@@ -242,9 +300,14 @@ DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
   if (middle == 0) {
     const pid_t child = fork();
     if (child == 0) runChild(plan);
-    const int message = child > 0 ? child : -errno;
-    ssize_t ignored = write(report[1], &message, sizeof(message));
-    (void)ignored;
+    int message = child > 0 ? child : -errno;
+    int childFd = -1;
+    if (child > 0) {
+      childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+      if (childFd < 0) message = -errno;
+    }
+    // Without a pidfd the child hears no go byte and ends at once.
+    sendChild(go[0], message, childFd);
     _exit(0);
   }
   const int forkError = errno;
@@ -255,24 +318,16 @@ DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
     close(go[1]);
     return errorOfErrno(forkError);
   }
-  // A host that lets the kernel reap its children makes this fail: fine.
+  // A host that lets the kernel reap its children makes this fail, once
+  // the middle process has ended all the same: fine.
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
 
-  int message = 0;
-  DWORD error = ERROR_SUCCESS;
   int fd = -1;
-  if (!readExactly(report[0], &message, sizeof(message)) || message <= 0) {
-    error = message < 0 ? errorOfErrno(-message) : ERROR_GEN_FAILURE;
-  } else {
-    fd = aboveStandardStreams(static_cast<int>(syscall(SYS_pidfd_open, message, 0)));
-    if (fd < 0) {
-      error = errorOfErrno(errno);
-    } else {
-      collectIfOwnChild(fd);
-    }
-  }
+  int childPid = 0;
+  DWORD error = receiveChild(go[1], &childPid, &fd);
   if (error == ERROR_SUCCESS) {
+    collectIfOwnChild(fd);
     const char byte = 1;
     if (send(go[1], &byte, 1, MSG_NOSIGNAL) != 1) error = ERROR_GEN_FAILURE;
   }
@@ -288,7 +343,7 @@ DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
     return error;
   }
   *pidfd = fd;
-  *pid = message;
+  *pid = childPid;
   return ERROR_SUCCESS;
 }
 

@@ -34,6 +34,15 @@ std::string readAll(HANDLE pipe) {
   return text;
 }
 
+// The process a pidfd names, as the kernel reports it; 0 for none.
+int pidOfPidfd(int fd) {
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+  for (std::string line; std::getline(info, line);) {
+    if (line.rfind("Pid:", 0) == 0) return std::stoi(line.substr(4));
+  }
+  return 0;
+}
+
 struct Child {
   BOOL started = FALSE;
   DWORD error = 0;
@@ -168,6 +177,10 @@ TEST(StandinProcess, WaitTimesOutWhileTheChildRunsAndSignalsItsEnd) {
   wchar_t line[] = L"sh -c \"read line\"";
   ASSERT_TRUE(CreateProcessW(L"/bin/sh", line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                              &startup, &process));
+  // Both handles name the child that the process information gives.
+  for (HANDLE h : {process.hProcess, process.hThread}) {
+    EXPECT_EQ(pidOfPidfd(fdOf(h)), static_cast<int>(process.dwProcessId));
+  }
   EXPECT_EQ(WaitForSingleObject(process.hProcess, 50), WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(process.hThread, 0), WAIT_TIMEOUT);
   ASSERT_EQ(write(fdOf(writeEnd), "\n", 1), 1);
