@@ -29,12 +29,6 @@ class Reaper {
   // starts again.
   void stop();
 
-  // The fork handlers: no fork finds the state half changed, and the forked
-  // process drops what belongs to the thread and the children of its parent.
-  void beforeFork() { lock_.lock(); }
-  void afterForkInParent() { lock_.unlock(); }
-  void afterForkInChild();
-
  private:
   static void* run(void* self);
   void serve();
@@ -49,8 +43,7 @@ class Reaper {
   bool stopped_ = false;   // the library is going: no thread starts again
 };
 
-// Never destroyed: the fork handlers stay registered until the library's
-// finalisation is over, and calls may still come at exit.
+// Never destroyed: calls may still come at exit.
 Reaper& reaper() {
   static NeverDestroyed<Reaper> state;
   return *state;
@@ -66,14 +59,6 @@ void Reaper::wake() {
 }
 
 void Reaper::adopt(int pidfd) {
-  static std::once_flag handlers;
-  // Registered outside the lock: a fork holds the C library's handler lock
-  // while beforeFork takes ours.
-  std::call_once(handlers, [] {
-    pthread_atfork([] { reaper().beforeFork(); }, [] { reaper().afterForkInParent(); },
-                   [] { reaper().afterForkInChild(); });
-  });
-
   std::lock_guard<std::mutex> hold(lock_);
   if (!stopped_ && wake_ < 0) wake_ = aboveStandardStreams(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (stopped_ || wake_ < 0) {
@@ -161,18 +146,6 @@ void Reaper::stop() {
   std::vector<int>().swap(children_);
   if (wake_ >= 0) close(wake_);
   wake_ = -1;
-}
-
-// Only close() here: the forked process may be the stand-in's own, on its
-// way to exec.
-void Reaper::afterForkInChild() {
-  for (int pidfd : children_) close(pidfd);
-  children_.clear();
-  if (wake_ >= 0) close(wake_);
-  wake_ = -1;
-  serving_ = false;
-  unjoined_ = false;
-  lock_.unlock();
 }
 
 }  // namespace

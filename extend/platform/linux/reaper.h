@@ -15,7 +15,8 @@
 // process exits, so no code of the library runs after that: children that
 // still run then are no longer watched, and stay behind as zombies once
 // they end, until this process itself ends. A process forked without exec
-// inherits no thread and no child to collect.
+// inherits no thread and no child to collect, and may not call in until it
+// execs (no lock of the library has fork handlers).
 #ifndef NUXO_PLATFORM_LINUX_REAPER_H_
 #define NUXO_PLATFORM_LINUX_REAPER_H_
 

@@ -1,8 +1,9 @@
 // The wmic reader in a process that is its own reaper, where the children
 // that the stand-in starts come back to it: PID 1 of a PID namespace and a
-// child subreaper. Each case runs in a forked process, so that neither the
-// namespace nor the subreaper attribute nor the collecting thread touches
-// the other tests.
+// child subreaper. Each scenario runs in a process of its own, forked and
+// then made afresh by exec (a process forked without exec may not use the
+// library), so that neither the namespace nor the subreaper attribute nor
+// the collecting thread touches the other tests.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,9 +70,14 @@ bool within10s(const std::function<bool()>& done) {
   return true;
 }
 
-// Runs body in a forked process and answers what it reported: empty when
-// all went well.
-std::string inSubprocess(const std::function<std::string()>& body) {
+constexpr const char* kScenario = "NUXO_OWN_REAPER_SCENARIO";
+constexpr const char* kReportFd = "NUXO_OWN_REAPER_REPORT_FD";
+constexpr const char* kRan = "ran\n";
+
+// Runs body in a forked process, which calls into the library only after
+// an exec, and answers what it reported: empty when all went well. body
+// gets the descriptor to report on.
+std::string inSubprocess(const std::function<std::string(int report)>& body) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
   std::fflush(nullptr);
@@ -79,7 +85,7 @@ std::string inSubprocess(const std::function<std::string()>& body) {
   if (pid < 0) return "no fork";
   if (pid == 0) {
     close(report[0]);
-    const std::string failure = body();
+    const std::string failure = body(report[1]);
     ssize_t ignored = write(report[1], failure.data(), failure.size());
     (void)ignored;
     _exit(0);
@@ -137,49 +143,95 @@ class OwnReaper : public testing_support::WmicTool {
     return failures;
   }
 
-  // A process forked without exec while the collecting thread serves a
-  // child inherits neither that thread nor the child; when it is its own
-  // reaper in turn, it collects its own children.
-  static std::string forkedWhileCollectingCollectsItsOwn() {
+  // A process forked while the collecting thread serves a child (as a host
+  // forks whatever the library is doing), which then execs and is its own
+  // reaper in turn, collects its own children; the first process's child is
+  // still collected by the first process.
+  static std::string forkWhileCollecting() {
     useCase("linger");
     run();
     // The forked process's lingering child answers the same release.
-    std::string failures = asSubreaper(&collectsEveryChild);
+    std::string failures = asSubreaper("collects-every-child");
     if (!within10s([] { return children().running == 0 && children().zombies == 0; })) {
       failures += "the first process's child was not collected";
     }
     return failures;
   }
 
-  static std::string asSubreaper(std::string (*scenario)()) {
-    return inSubprocess([scenario]() -> std::string {
-      if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return "PR_SET_CHILD_SUBREAPER failed";
-      return scenario();
-    });
+  static std::string scenario(const std::string& name) {
+    if (name == "collects-every-child") return collectsEveryChild();
+    if (name == "fork-while-collecting") return forkWhileCollecting();
+    return "no scenario " + name;
   }
 
-  static std::string asPidOne(std::string (*scenario)()) {
-    return inSubprocess([scenario]() -> std::string {
+  // Makes this forked process the scenario's own by exec: this test program
+  // again, running only the scenario, which reports on `report`.
+  static std::string execScenario(const char* name, int report) {
+    const int inherited = dup(report);  // without close-on-exec
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (inherited < 0 || quiet < 0 || dup2(quiet, 1) < 0) return "no descriptors for the scenario";
+    setenv(kScenario, name, 1);
+    setenv(kReportFd, std::to_string(inherited).c_str(), 1);
+    char filter[] = "--gtest_filter=OwnReaperScenario.*";
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, filter, nullptr};
+    execv(program, argv);
+    return std::string("exec: ") + std::strerror(errno);
+  }
+
+  // A scenario's report starts with kRan, so that one that never ran does
+  // not pass for one that found nothing wrong.
+  static std::string ranScenario(const std::string& report) {
+    if (report.compare(0, std::strlen(kRan), kRan) != 0) return "the scenario did not run: " + report;
+    return report.substr(std::strlen(kRan));
+  }
+
+  static std::string asSubreaper(const char* name) {
+    return ranScenario(inSubprocess([name](int report) -> std::string {
+      if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return "PR_SET_CHILD_SUBREAPER failed";
+      return execScenario(name, report);
+    }));
+  }
+
+  static std::string asPidOne(const char* name) {
+    return ranScenario(inSubprocess([name](int) -> std::string {
       if (unshare(CLONE_NEWPID) != 0) return std::string("unshare: ") + std::strerror(errno);
-      return inSubprocess([scenario]() -> std::string {
+      return inSubprocess([name](int report) -> std::string {
         if (getpid() != 1) return "not PID 1";
-        return scenario();
+        return execScenario(name, report);
       });
-    });
+    }));
   }
 };
 
+// The scenario's own process: runs only there, with the set-up and clean-up
+// of the test that started it.
+class OwnReaperScenario : public OwnReaper {
+ protected:
+  void SetUp() override {}
+  void TearDown() override {}
+};
+
+TEST_F(OwnReaperScenario, Runs) {
+  const char* name = std::getenv(kScenario);
+  const char* fd = std::getenv(kReportFd);
+  if (name == nullptr || fd == nullptr) GTEST_SKIP() << "runs only as a scenario's own process";
+  const std::string failures = kRan + scenario(name);
+  ssize_t ignored = write(std::atoi(fd), failures.data(), failures.size());
+  (void)ignored;
+}
+
 TEST_F(OwnReaper, SubreaperCollectsEveryChildOnceItHasEnded) {
-  EXPECT_EQ(asSubreaper(&collectsEveryChild), "");
+  EXPECT_EQ(asSubreaper("collects-every-child"), "");
 }
 
 TEST_F(OwnReaper, PidOneOfAPidNamespaceCollectsEveryChildOnceItHasEnded) {
   NUXO_REQUIRE_ROOT();
-  EXPECT_EQ(asPidOne(&collectsEveryChild), "");
+  EXPECT_EQ(asPidOne("collects-every-child"), "");
 }
 
-TEST_F(OwnReaper, ProcessForkedWhileCollectingCollectsItsOwnChildren) {
-  EXPECT_EQ(asSubreaper(&forkedWhileCollectingCollectsItsOwn), "");
+TEST_F(OwnReaper, ProcessForkedWhileCollectingCollectsItsOwnChildrenOnceItExecs) {
+  EXPECT_EQ(asSubreaper("fork-while-collecting"), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -235,6 +236,45 @@ TEST(StandardOutput, TextThatStdioStillHoldsGoesFirstUnderTheLinesRules) {
     }
     EXPECT_EQ(later.take(), "after\n") << c.name;
   }
+}
+
+// A line that waits for room holds the writer's lock for as long as the
+// reader does not read. The library has no fork handlers, so the host's own
+// fork (and the exec that follows it) never waits for that lock.
+TEST(StandardOutput, HostForksWhileALineWaitsForRoom) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  const std::string chunk(4096, 'y');
+  while (write(ends[1], chunk.data(), chunk.size()) > 0) {
+  }
+  std::atomic<bool> written{false};
+  int status = -1;
+  {
+    StdoutReplaced out(ends[1]);
+    std::thread writer([&] {
+      writeLine("waits");
+      written.store(true);
+    });
+    std::this_thread::sleep_for(milliseconds(100));  // in the write by now, or soon after
+    const pid_t child = fork();
+    if (child == 0) {
+      execl("/bin/true", "true", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(written.load()) << "the reader has not read yet";
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    char drain[65536];
+    while (!written.load()) {
+      if (read(ends[0], drain, sizeof(drain)) <= 0) std::this_thread::sleep_for(milliseconds(1));
+    }
+    writer.join();
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 TEST(StandardOutput, LinesOfConcurrentCallersStayWhole) {
