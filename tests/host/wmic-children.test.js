@@ -3,35 +3,20 @@
 // module's methods never start a child): the child it leaves behind ends
 // and is collected whatever the host is.
 const assert = require('node:assert');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 const { test } = require('node:test');
-const { needsRoot, runChildHost } = require('./lib/harness');
+const { needsRoot, runChildHost, wmicReaderPath, withWmicTool } = require('./lib/harness');
 
-const reader = process.env.NUXO_WMIC_READER ||
-  path.resolve(__dirname, '../../build/probe/wmic_reader.node');
-const fixture = process.env.NUXO_WMIC_FIXTURE ||
-  path.resolve(__dirname, '../../build/wmic_fixture');
 // The host as PID 1 of a new PID namespace, as a container's first process.
 const asPidOne = ['unshare', '--pid', '--fork', '--mount-proc'];
 
 const readLines = (position) =>
   `WaitForSingleObject begin\nWaitForSingleObject end\nReadFile end\n111\n222 ${position}\n`;
 
-// Runs a scenario of lib/wmic-host.js with the test program as wmic, in a
-// folder of this run's own, playing `caseName`.
+// Runs a scenario of lib/wmic-host.js with the test program as wmic,
+// playing `caseName`.
 function inHost(scenario, caseName, { wrap = [], count = 1 } = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nuxo-wmic-'));
-  try {
-    fs.copyFileSync(fixture, path.join(dir, 'wmic'));
-    fs.chmodSync(path.join(dir, 'wmic'), 0o755);
-    fs.writeFileSync(path.join(dir, 'wmic-case'), caseName);
-    const env = { ...process.env, PATH: `${dir}:${process.env.PATH}`, NUXO_WMIC_DIR: dir };
-    return runChildHost('wmic-host.js', { reader, scenario, count }, { wrap, env });
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  return withWmicTool(caseName, (env) =>
+    runChildHost('wmic-host.js', { reader: wmicReaderPath, scenario, count }, { wrap, env }));
 }
 
 test('a host that is PID 1 of its namespace collects every child once it has ended', (t) => {

@@ -218,6 +218,19 @@ struct SpawnPlan {
   _exit(127);
 }
 
+// fork() without the process's fork handlers. Those are the host's, for
+// its own children; in ours they would run the host's code in a process
+// that is only on its way to exec (libuv's, for one, makes a new signal
+// pipe in the child, and aborts in a grandchild when that pipe took the
+// number of a standard stream that the host had closed).
+pid_t forkWithoutHandlers() {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+  return _Fork();
+#else
+  return static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0));
+#endif
+}
+
 // The middle process's report: the child's pid, or -errno when there is
 // no child, with the child's pidfd attached when there is one.
 void sendChild(int socket, int message, int pidfd) {
@@ -296,9 +309,9 @@ DWORD spawn(SpawnPlan plan, int* pidfd, int* pid) {
   plan.goWrite = go[1];
   plan.report = report[1];
 
-  const pid_t middle = fork();
+  const pid_t middle = forkWithoutHandlers();
   if (middle == 0) {
-    const pid_t child = fork();
+    const pid_t child = forkWithoutHandlers();
     if (child == 0) runChild(plan);
     int message = child > 0 ? child : -errno;
     int childFd = -1;

@@ -39,7 +39,7 @@
 // and no host stream is taken; a process handle is a pidfd. A child is
 // not the caller's child in the Linux sense: it is started through a second
 // fork, so it never stays behind as a zombie when its handles are closed
-// before it ends. In a process that is its own reaper (PID 1 of a PID
+// before it ends. Neither fork runs the host's fork handlers. In a process that is its own reaper (PID 1 of a PID
 // namespace, a child subreaper) the child comes back to it, and a thread
 // of the stand-in collects it when it ends (reaper.h). Failures set the last error: ERROR_INVALID_HANDLE for a
 // handle that is not the stand-in's, ERROR_INVALID_PARAMETER for a missing

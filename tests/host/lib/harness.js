@@ -95,6 +95,25 @@ function withNetns(links, body) {
   }
 }
 
+const wmicReaderPath = process.env.NUXO_WMIC_READER ||
+  path.resolve(__dirname, '../../../build/probe/wmic_reader.node');
+const wmicFixturePath = process.env.NUXO_WMIC_FIXTURE ||
+  path.resolve(__dirname, '../../../build/wmic_fixture');
+
+// Runs body(env) with the test program standing first on PATH as wmic, in a
+// folder of this run's own (NUXO_WMIC_DIR in env), playing `caseName`.
+function withWmicTool(caseName, body) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nuxo-wmic-'));
+  try {
+    fs.copyFileSync(wmicFixturePath, path.join(dir, 'wmic'));
+    fs.chmodSync(path.join(dir, 'wmic'), 0o755);
+    fs.writeFileSync(path.join(dir, 'wmic-case'), caseName);
+    return body({ ...process.env, PATH: `${dir}:${process.env.PATH}`, NUXO_WMIC_DIR: dir });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 function tempFile(contents) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nuxo-'));
   const file = path.join(dir, 'file');
@@ -104,5 +123,5 @@ function tempFile(contents) {
 
 module.exports = {
   modulePath, probePath, md5, isRoot, needsRoot, run, must, runChildHost, callInHost, callInWorkers,
-  withNetns, tempFile,
+  withNetns, tempFile, wmicReaderPath, withWmicTool,
 };

@@ -27,6 +27,9 @@ namespace nuxo {
 namespace {
 
 using testing_support::readLines;
+using testing_support::reportScenario;
+using testing_support::runScenario;
+using testing_support::scenarioName;
 using testing_support::threadCount;
 using testing_support::WmicRun;
 
@@ -70,14 +73,9 @@ bool within10s(const std::function<bool()>& done) {
   return true;
 }
 
-constexpr const char* kScenario = "NUXO_OWN_REAPER_SCENARIO";
-constexpr const char* kReportFd = "NUXO_OWN_REAPER_REPORT_FD";
-constexpr const char* kRan = "ran\n";
-
-// Runs body in a forked process, which calls into the library only after
-// an exec, and answers what it reported: empty when all went well. body
-// gets the descriptor to report on.
-std::string inSubprocess(const std::function<std::string(int report)>& body) {
+// Runs body in a forked process that does not call into the library, and
+// answers what body reported.
+std::string inSubprocess(const std::function<std::string()>& body) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
   std::fflush(nullptr);
@@ -85,26 +83,13 @@ std::string inSubprocess(const std::function<std::string(int report)>& body) {
   if (pid < 0) return "no fork";
   if (pid == 0) {
     close(report[0]);
-    const std::string failure = body(report[1]);
+    const std::string failure = body();
     ssize_t ignored = write(report[1], failure.data(), failure.size());
     (void)ignored;
     _exit(0);
   }
   close(report[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof(buffer))) != 0;) {
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  close(report[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    text += " (subprocess status " + std::to_string(status) + ")";
-  }
-  return text;
+  return testing_support::reportOf(pid, report[0]);
 }
 
 class OwnReaper : public testing_support::WmicTool {
@@ -164,43 +149,20 @@ class OwnReaper : public testing_support::WmicTool {
     return "no scenario " + name;
   }
 
-  // Makes this forked process the scenario's own by exec: this test program
-  // again, running only the scenario, which reports on `report`.
-  static std::string execScenario(const char* name, int report) {
-    const int inherited = dup(report);  // without close-on-exec
-    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (inherited < 0 || quiet < 0 || dup2(quiet, 1) < 0) return "no descriptors for the scenario";
-    setenv(kScenario, name, 1);
-    setenv(kReportFd, std::to_string(inherited).c_str(), 1);
-    char filter[] = "--gtest_filter=OwnReaperScenario.*";
-    char program[] = "/proc/self/exe";
-    char* argv[] = {program, filter, nullptr};
-    execv(program, argv);
-    return std::string("exec: ") + std::strerror(errno);
-  }
-
-  // A scenario's report starts with kRan, so that one that never ran does
-  // not pass for one that found nothing wrong.
-  static std::string ranScenario(const std::string& report) {
-    if (report.compare(0, std::strlen(kRan), kRan) != 0) return "the scenario did not run: " + report;
-    return report.substr(std::strlen(kRan));
-  }
-
   static std::string asSubreaper(const char* name) {
-    return ranScenario(inSubprocess([name](int report) -> std::string {
-      if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return "PR_SET_CHILD_SUBREAPER failed";
-      return execScenario(name, report);
-    }));
+    return runScenario("OwnReaperScenario.*", name, []() -> std::string {
+      return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0 ? "" : "PR_SET_CHILD_SUBREAPER failed";
+    });
   }
 
+  // PID 1 is the first process forked after the unshare.
   static std::string asPidOne(const char* name) {
-    return ranScenario(inSubprocess([name](int) -> std::string {
+    return inSubprocess([name]() -> std::string {
       if (unshare(CLONE_NEWPID) != 0) return std::string("unshare: ") + std::strerror(errno);
-      return inSubprocess([name](int report) -> std::string {
-        if (getpid() != 1) return "not PID 1";
-        return execScenario(name, report);
+      return runScenario("OwnReaperScenario.*", name, []() -> std::string {
+        return getpid() == 1 ? "" : "not PID 1";
       });
-    }));
+    });
   }
 };
 
@@ -213,12 +175,9 @@ class OwnReaperScenario : public OwnReaper {
 };
 
 TEST_F(OwnReaperScenario, Runs) {
-  const char* name = std::getenv(kScenario);
-  const char* fd = std::getenv(kReportFd);
-  if (name == nullptr || fd == nullptr) GTEST_SKIP() << "runs only as a scenario's own process";
-  const std::string failures = kRan + scenario(name);
-  ssize_t ignored = write(std::atoi(fd), failures.data(), failures.size());
-  (void)ignored;
+  const char* name = scenarioName();
+  if (name == nullptr) GTEST_SKIP() << "runs only as a scenario's own process";
+  reportScenario(scenario(name));
 }
 
 TEST_F(OwnReaper, SubreaperCollectsEveryChildOnceItHasEnded) {
