@@ -73,25 +73,6 @@ bool within10s(const std::function<bool()>& done) {
   return true;
 }
 
-// Runs body in a forked process that does not call into the library, and
-// answers what body reported.
-std::string inSubprocess(const std::function<std::string()>& body) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return "no fork";
-  if (pid == 0) {
-    close(report[0]);
-    const std::string failure = body();
-    ssize_t ignored = write(report[1], failure.data(), failure.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(report[1]);
-  return testing_support::reportOf(pid, report[0]);
-}
-
 class OwnReaper : public testing_support::WmicTool {
  protected:
   // What a process that is its own reaper sees: three children that end at
@@ -157,7 +138,7 @@ class OwnReaper : public testing_support::WmicTool {
 
   // PID 1 is the first process forked after the unshare.
   static std::string asPidOne(const char* name) {
-    return inSubprocess([name]() -> std::string {
+    return testing_support::inForkedProcess([name](int) -> std::string {
       if (unshare(CLONE_NEWPID) != 0) return std::string("unshare: ") + std::strerror(errno);
       return runScenario("OwnReaperScenario.*", name, []() -> std::string {
         return getpid() == 1 ? "" : "not PID 1";

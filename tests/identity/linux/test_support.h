@@ -45,16 +45,30 @@ inline bool hasChildren() {
   return !(waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
 }
 
-// What the child process pid wrote on readEnd until its end (readEnd is
-// closed), once the child has ended; an exit that was not 0 is noted.
-inline std::string reportOf(pid_t pid, int readEnd) {
+// Runs body in a forked process and answers what body answered there, once
+// that process has ended (an exit that was not 0 is noted). body gets the
+// descriptor its answer goes out on, for a program that it execs to write on.
+inline std::string inForkedProcess(const std::function<std::string(int report)>& body) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return "no fork";
+  if (pid == 0) {
+    close(report[0]);
+    const std::string answer = body(report[1]);
+    ssize_t ignored = write(report[1], answer.data(), answer.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(report[1]);
   std::string text;
   char buffer[512];
-  for (ssize_t n; (n = read(readEnd, buffer, sizeof(buffer))) != 0;) {
+  for (ssize_t n; (n = read(report[0], buffer, sizeof(buffer))) != 0;) {
     if (n > 0) text.append(buffer, static_cast<size_t>(n));
     if (n < 0 && errno != EINTR) break;
   }
-  close(readEnd);
+  close(report[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -79,33 +93,20 @@ constexpr const char* kScenarioRan = "ran\n";
 
 inline std::string runScenario(const char* test, const char* scenario,
                                const std::function<std::string()>& prepare = nullptr) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return "no fork";
-  if (pid == 0) {
-    std::string failure = prepare ? prepare() : std::string();
-    const int inherited = dup(report[1]);  // without close-on-exec
+  std::string text = inForkedProcess([&](int report) -> std::string {
+    const std::string failure = prepare ? prepare() : std::string();
+    if (!failure.empty()) return failure;
+    const int inherited = dup(report);  // without close-on-exec
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (failure.empty() && (inherited < 0 || quiet < 0 || dup2(quiet, 1) < 0)) {
-      failure = "no descriptors for the scenario";
-    }
-    if (failure.empty()) {
-      setenv(kScenarioVariable, scenario, 1);
-      setenv(kScenarioReportVariable, std::to_string(inherited).c_str(), 1);
-      const std::string filter = std::string("--gtest_filter=") + test;
-      char program[] = "/proc/self/exe";
-      char* argv[] = {program, const_cast<char*>(filter.c_str()), nullptr};
-      execv(program, argv);
-      failure = std::string("exec: ") + std::strerror(errno);
-    }
-    ssize_t ignored = write(report[1], failure.data(), failure.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(report[1]);
-  std::string text = reportOf(pid, report[0]);
+    if (inherited < 0 || quiet < 0 || dup2(quiet, 1) < 0) return "no descriptors for the scenario";
+    setenv(kScenarioVariable, scenario, 1);
+    setenv(kScenarioReportVariable, std::to_string(inherited).c_str(), 1);
+    const std::string filter = std::string("--gtest_filter=") + test;
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, const_cast<char*>(filter.c_str()), nullptr};
+    execv(program, argv);
+    return std::string("exec: ") + std::strerror(errno);
+  });
   // The report starts with kScenarioRan, so that a scenario that never ran
   // does not pass for one that found nothing wrong.
   if (text.compare(0, std::strlen(kScenarioRan), kScenarioRan) != 0) {
