@@ -1,11 +1,13 @@
-// The adapter list follows the kernel's links from call to call, in a
-// network namespace of the test's own (needs root).
+// The adapter list from the kernel's links, in network namespaces of the
+// test's own (needs root): links of any size, and the list following them
+// from call to call.
 #include <gtest/gtest.h>
 
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -31,10 +33,50 @@ int inNewNetns(int (*body)()) {
 
 int sh(const char* command) { return std::system(command); }
 
+// Runs the lines as one `ip` batch; 0 when every line succeeded.
+int ipBatch(const std::string& lines) {
+  FILE* batch = popen("ip -batch -", "w");
+  if (batch == nullptr) return -1;
+  std::fputs(lines.c_str(), batch);
+  return pclose(batch);
+}
+
+// Batch lines that give the link `count` alternative names of 120
+// characters; its message grows by about 124 bytes a name.
+std::string altnames(const std::string& link, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    std::string name = link + "-" + std::to_string(i);
+    name.insert(link.size() + 1, 120 - name.size(), '0');
+    lines += "link property add dev " + link + " altname " + name + "\n";
+  }
+  return lines;
+}
+
 std::string mac() {
   std::string text = "none";
   readAdapterMac(text);
   return text;
+}
+
+TEST(AdapterLinks, LinkWithFourHundredAltnamesIsListedLikeAnyOther) {
+  NUXO_REQUIRE_ROOT();
+  // The first adapter carries the names (a message of some 50 KiB).
+  EXPECT_EQ(inNewNetns([]() -> int {
+              if (sh("ip tuntap add mode tap name tapa && ip link set tapa address 02:00:00:00:01:0a") != 0) return 1;
+              if (sh("ip tuntap add mode tap name tapb && ip link set tapb address 02:00:00:00:01:0b") != 0) return 2;
+              if (ipBatch(altnames("tapa", 400)) != 0) return 3;
+              return mac() == "02-00-00-00-01-0A" ? 0 : 4;
+            }),
+            0);
+  // A link without an address carries them; the adapter after it counts.
+  EXPECT_EQ(inNewNetns([]() -> int {
+              if (sh("ip tuntap add mode tun name tuna") != 0) return 1;
+              if (sh("ip tuntap add mode tap name tapb && ip link set tapb address 02:00:00:00:02:0b") != 0) return 2;
+              if (ipBatch(altnames("tuna", 400)) != 0) return 3;
+              return mac() == "02-00-00-00-02-0B" ? 0 : 4;
+            }),
+            0);
 }
 
 TEST(AdapterChanges, ListFollowsLinksAddedChangedAndRemoved) {
