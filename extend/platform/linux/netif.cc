@@ -207,18 +207,20 @@ class LinkCache {
     namespaceDevice_ = ns.st_dev;
   }
 
-  // Reads every queued notice; any notice, or a lost one, drops the list.
+  // Takes every queued notice off the socket; any notice, or a lost one,
+  // drops the list. A notice's content is never looked at: each is taken
+  // off without being copied, so its size does not matter. A full queue
+  // (ENOBUFS) has lost notices, any of which might have been the change.
   // Answers false when the subscription itself has failed.
   bool drainNotices() {
-    char notice[8192];
     for (;;) {
-      const ssize_t n = recv(monitor_, notice, sizeof(notice), MSG_DONTWAIT);
-      if (n > 0 || (n < 0 && errno == ENOBUFS)) {
+      const ssize_t n = recv(monitor_, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC);
+      if (n >= 0 || errno == ENOBUFS) {
         valid_ = false;
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
       reset();
       return false;
     }

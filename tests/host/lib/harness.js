@@ -82,7 +82,7 @@ let namespaceSerial = 0;
 // A network namespace holding loopback and the given links, created in
 // this order so that their interface indexes follow it. links: [{ name,
 // mac, altnames }], altnames (optional) being how many alternative names of
-// 120 characters the link carries; each makes its link's message about 124
+// 120 characters the link carries; each makes its link's message 128
 // bytes longer.
 function withNetns(links, body) {
   const name = `nuxo-${process.pid}-${++namespaceSerial}`;

@@ -13,6 +13,7 @@
 
 #include "identity/adapter_mac.h"
 #include "identity/linux/test_support.h"
+#include "platform/linux/netif.h"
 
 namespace nuxo {
 namespace {
@@ -42,7 +43,7 @@ int ipBatch(const std::string& lines) {
 }
 
 // Batch lines that give the link `count` alternative names of 120
-// characters; its message grows by about 124 bytes a name.
+// characters; its message grows by 128 bytes a name.
 std::string altnames(const std::string& link, int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) {
@@ -57,6 +58,21 @@ std::string mac() {
   std::string text = "none";
   readAdapterMac(text);
   return text;
+}
+
+// The named link's six-byte address as MAC text from one reading of the
+// list, "none" without one. readAdapterMac reads the list twice, and a
+// stale first answer can be put right by the second.
+std::string listedMac(const std::string& name) {
+  bool ok = false;
+  for (const standin::NetLink& link : standin::listNetLinks(&ok)) {
+    if (link.name != name || link.addressLength != 6) continue;
+    char text[18];
+    std::snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X", link.address[0], link.address[1],
+                  link.address[2], link.address[3], link.address[4], link.address[5]);
+    return text;
+  }
+  return "none";
 }
 
 TEST(AdapterLinks, LinkWithFourHundredAltnamesIsListedLikeAnyOther) {
@@ -93,6 +109,28 @@ TEST(AdapterChanges, ListFollowsLinksAddedChangedAndRemoved) {
     if (mac() != "02-00-00-00-00-0C") return 9;
     if (sh("ip link del tapb") != 0) return 10;
     if (mac() != "none") return 11;
+    return 0;
+  });
+  EXPECT_EQ(failed, 0);
+}
+
+// Each notice about a link with 400 names is some 50 KiB, and a run of them
+// overflows the subscribed socket's queue, so that later notices are lost:
+// neither a large notice nor a lost one may leave the old list in use.
+TEST(AdapterChanges, LargeAndLostNoticesStillCountAsChanges) {
+  NUXO_REQUIRE_ROOT();
+  const int failed = inNewNetns([]() -> int {
+    if (sh("ip tuntap add mode tap name tapa && ip link set tapa address 02:00:00:00:03:0a") != 0) return 1;
+    if (ipBatch(altnames("tapa", 400)) != 0) return 2;
+    if (listedMac("tapa") != "02-00-00-00-03-0A") return 3;
+    // One large notice.
+    if (sh("ip link set tapa address 02:00:00:00:03:0b") != 0) return 4;
+    if (listedMac("tapa") != "02-00-00-00-03-0B") return 5;
+    // Far more notices than the queue holds: the last, the address's, is lost.
+    std::string flood;
+    for (int i = 0; i < 50; ++i) flood += "link set tapa mtu 1400\nlink set tapa mtu 1500\n";
+    if (ipBatch(flood + "link set tapa address 02:00:00:00:03:0c\n") != 0) return 6;
+    if (listedMac("tapa") != "02-00-00-00-03-0C") return 7;
     return 0;
   });
   EXPECT_EQ(failed, 0);
