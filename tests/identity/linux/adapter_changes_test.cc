@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "identity/adapter_mac.h"
@@ -21,7 +22,7 @@ namespace {
 // Runs body in a child process inside a new network namespace; the child's
 // checks report through its exit status: 0 when all held, else the number of
 // the first that failed.
-int inNewNetns(int (*body)()) {
+int inNewNetns(const std::function<int()>& body) {
   const pid_t child = fork();
   if (child == 0) {
     if (unshare(CLONE_NEWNET) != 0) _exit(100);
@@ -77,22 +78,31 @@ std::string listedMac(const std::string& name) {
 
 TEST(AdapterLinks, LinkWithFourHundredAltnamesIsListedLikeAnyOther) {
   NUXO_REQUIRE_ROOT();
-  // The first adapter carries the names (a message of some 50 KiB).
-  EXPECT_EQ(inNewNetns([]() -> int {
-              if (sh("ip tuntap add mode tap name tapa && ip link set tapa address 02:00:00:00:01:0a") != 0) return 1;
-              if (sh("ip tuntap add mode tap name tapb && ip link set tapb address 02:00:00:00:01:0b") != 0) return 2;
-              if (ipBatch(altnames("tapa", 400)) != 0) return 3;
-              return mac() == "02-00-00-00-01-0A" ? 0 : 4;
-            }),
-            0);
-  // A link without an address carries them; the adapter after it counts.
-  EXPECT_EQ(inNewNetns([]() -> int {
-              if (sh("ip tuntap add mode tun name tuna") != 0) return 1;
-              if (sh("ip tuntap add mode tap name tapb && ip link set tapb address 02:00:00:00:02:0b") != 0) return 2;
-              if (ipBatch(altnames("tuna", 400)) != 0) return 3;
-              return mac() == "02-00-00-00-02-0B" ? 0 : 4;
-            }),
-            0);
+  // Each time one link carries 400 names: a message of some 50 KiB.
+  struct Case {
+    const char* what;
+    const char* links;
+    const char* carrier;
+    const char* expected;
+  } cases[] = {
+      {"the first adapter carries them",
+       "ip tuntap add mode tap name tapa && ip link set tapa address 02:00:00:00:01:0a && "
+       "ip tuntap add mode tap name tapb && ip link set tapb address 02:00:00:00:01:0b",
+       "tapa", "02-00-00-00-01-0A"},
+      {"a link without an address carries them, the adapter after it counts",
+       "ip tuntap add mode tun name tuna && "
+       "ip tuntap add mode tap name tapb && ip link set tapb address 02:00:00:00:02:0b",
+       "tuna", "02-00-00-00-02-0B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inNewNetns([&c]() -> int {
+                if (sh(c.links) != 0) return 1;
+                if (ipBatch(altnames(c.carrier, 400)) != 0) return 2;
+                return mac() == c.expected ? 0 : 3;
+              }),
+              0)
+        << c.what;
+  }
 }
 
 TEST(AdapterChanges, ListFollowsLinksAddedChangedAndRemoved) {
