@@ -42,6 +42,16 @@ test('two adapters: the first by interface index, not by name', (t) => {
     });
 });
 
+test('a first adapter with 400 alternative names: its identifier', (t) => {
+  if (!needsRoot(t)) return;
+  const links = [{ name: 'tapa', mac: '02:00:00:00:00:0a', altnames: 400 }, { name: 'tapb', mac: '02:00:00:00:00:0b' }];
+  withNetns(links, (wrap) => {
+    const { stdout, results } = call('"abc"', wrap);
+    assert.deepStrictEqual(results, [{ value: md5('02-00-00-00-00-0Aabc') }]);
+    assert.strictEqual(stdout, 'abc\n02-00-00-00-00-0A\n');
+  });
+});
+
 test('the suffix rule', (t) => {
   if (!needsRoot(t)) return;
   // [arguments as JavaScript, expected suffix or null for none]

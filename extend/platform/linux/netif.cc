@@ -56,36 +56,71 @@ NetLink linkFromMessage(const nlmsghdr* header) {
   return link;
 }
 
-// Room for the messages of one read of a dump.
+// Room for the datagrams of a dump as most machines give them. A larger one
+// (a link with hundreds of alternative names) goes into a heap block of its
+// own, which lives for that dump only.
 struct DumpBuffer {
   alignas(nlmsghdr) char bytes[32768];
 };
 
+// The socket's next datagram, read whole: its size is peeked first, then it
+// is read into dump's bytes when it fits, else into large, grown to fit.
+// Answers where it lies and sets *size; null when the socket fails or gives
+// an empty datagram.
+const char* readDatagram(int fd, DumpBuffer* dump, std::vector<char>* large, size_t* size) {
+  for (;;) {
+    const ssize_t whole = recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    if (whole < 0 && errno == EINTR) continue;
+    if (whole <= 0) return nullptr;
+    char* into = dump->bytes;
+    if (static_cast<size_t>(whole) > sizeof(dump->bytes)) {
+      if (large->size() < static_cast<size_t>(whole)) large->resize(static_cast<size_t>(whole));
+      into = large->data();
+    }
+    const ssize_t n = recv(fd, into, static_cast<size_t>(whole), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != whole) return nullptr;
+    *size = static_cast<size_t>(n);
+    return into;
+  }
+}
+
 // Every link of the calling thread's namespace, through one RTM_GETLINK dump
-// read into the caller's buffer.
+// read into the caller's buffer, or a heap block where a datagram is larger.
+//
+// The request names an attribute filter (statistics left out, which also
+// keeps the messages short): only then does the kernel make each datagram
+// of the dump large enough for the largest link. Without one a datagram is
+// about a page, and a link whose message does not fit is left out of the
+// dump, and every link after it, with the dump still reported complete.
 bool dumpLinks(DumpBuffer* dump, std::vector<NetLink>* links) {
   const int fd = aboveStandardStreams(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (fd < 0) return false;
   struct {
     nlmsghdr header;
     ifinfomsg info;
+    rtattr maskHeader;
+    __u32 mask;
   } request{};
   request.header.nlmsg_len = sizeof(request);
   request.header.nlmsg_type = RTM_GETLINK;
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.header.nlmsg_seq = 1;
   request.info.ifi_family = AF_UNSPEC;
+  request.maskHeader.rta_len = RTA_LENGTH(sizeof(request.mask));
+  request.maskHeader.rta_type = IFLA_EXT_MASK;
+  request.mask = RTEXT_FILTER_SKIP_STATS;
   bool ok = send(fd, &request, sizeof(request), 0) == static_cast<ssize_t>(sizeof(request));
-  char* const buffer = dump->bytes;
+  std::vector<char> large;
   for (bool done = !ok; !done;) {
-    ssize_t n = recv(fd, buffer, sizeof(dump->bytes), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    size_t left = 0;
+    const char* datagram = readDatagram(fd, dump, &large, &left);
+    if (datagram == nullptr) {
       ok = false;
       break;
     }
-    size_t left = static_cast<size_t>(n);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+    for (auto* h = reinterpret_cast<const nlmsghdr*>(datagram); NLMSG_OK(h, left);
+         h = NLMSG_NEXT(h, left)) {
       if (h->nlmsg_type == NLMSG_DONE) {
         done = true;
         break;
@@ -172,18 +207,20 @@ class LinkCache {
     namespaceDevice_ = ns.st_dev;
   }
 
-  // Reads every queued notice; any notice, or a lost one, drops the list.
+  // Takes every queued notice off the socket; any notice, or a lost one,
+  // drops the list. A notice's content is never looked at: each is taken
+  // off without being copied, so its size does not matter. A full queue
+  // (ENOBUFS) has lost notices, any of which might have been the change.
   // Answers false when the subscription itself has failed.
   bool drainNotices() {
-    char notice[8192];
     for (;;) {
-      const ssize_t n = recv(monitor_, notice, sizeof(notice), MSG_DONTWAIT);
-      if (n > 0 || (n < 0 && errno == ENOBUFS)) {
+      const ssize_t n = recv(monitor_, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC);
+      if (n >= 0 || errno == ENOBUFS) {
         valid_ = false;
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
       reset();
       return false;
     }

@@ -80,7 +80,10 @@ function callInWorkers(calls, count, options) {
 let namespaceSerial = 0;
 
 // A network namespace holding loopback and the given links, created in
-// this order so that their interface indexes follow it. links: [{ name, mac }].
+// this order so that their interface indexes follow it. links: [{ name,
+// mac, altnames }], altnames (optional) being how many alternative names of
+// 120 characters the link carries; each makes its link's message 128
+// bytes longer.
 function withNetns(links, body) {
   const name = `nuxo-${process.pid}-${++namespaceSerial}`;
   must('ip', ['netns', 'add', name]);
@@ -88,6 +91,12 @@ function withNetns(links, body) {
     for (const link of links) {
       must('ip', ['-n', name, 'tuntap', 'add', 'mode', 'tap', 'name', link.name]);
       must('ip', ['-n', name, 'link', 'set', link.name, 'address', link.mac]);
+      let batch = '';
+      for (let i = 0; i < (link.altnames || 0); i++) {
+        const altname = `${link.name}-${String(i).padStart(119 - link.name.length, '0')}`;
+        batch += `link property add dev ${link.name} altname ${altname}\n`;
+      }
+      if (batch) must('ip', ['-n', name, '-batch', '-'], { input: batch });
     }
     return body(['ip', 'netns', 'exec', name]);
   } finally {
