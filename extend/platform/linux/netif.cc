@@ -122,6 +122,10 @@ bool dumpLinks(DumpBuffer* dump, std::vector<NetLink>* links) {
     for (auto* h = reinterpret_cast<const nlmsghdr*>(datagram); NLMSG_OK(h, left);
          h = NLMSG_NEXT(h, left)) {
       if (h->nlmsg_type == NLMSG_DONE) {
+        // The kernel ends a dump that failed part way with its error here.
+        int error = 0;
+        if (h->nlmsg_len >= NLMSG_LENGTH(sizeof(error))) std::memcpy(&error, NLMSG_DATA(h), sizeof(error));
+        if (error < 0) ok = false;
         done = true;
         break;
       }
