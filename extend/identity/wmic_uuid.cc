@@ -1,5 +1,7 @@
 #include "identity/wmic_uuid.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <string>
 
@@ -15,6 +17,76 @@ constexpr DWORD kReadCapacity = 10000;
 constexpr DWORD kPollMs = 10;
 constexpr char kHeader[] = "UUID";
 constexpr size_t kHeaderLength = sizeof(kHeader) - 1;
+
+// A child inherits every inheritable handle of the process, not only those
+// it is given. While one call's pipe has an inheritable end, so from its
+// creation until the reader's copy of the write end is closed, no other
+// call may start its child, or that child holds the pipe too: one holding
+// another call's read end keeps that pipe open, so a writer into it waits
+// for ever. A plain mutex, statically initialised and never destroyed on
+// both builds, stays usable while the process's statics are torn down, and
+// sets no fork handler: a process forked without exec does not call in.
+pthread_mutex_t childStartLock = PTHREAD_MUTEX_INITIALIZER;
+
+// Holds childStartLock for its scope.
+class ChildStartSection {
+ public:
+  ChildStartSection() : held_(pthread_mutex_lock(&childStartLock) == 0) {}
+  ~ChildStartSection() {
+    if (held_) pthread_mutex_unlock(&childStartLock);
+  }
+  ChildStartSection(const ChildStartSection&) = delete;
+  ChildStartSection& operator=(const ChildStartSection&) = delete;
+
+ private:
+  bool held_;
+};
+
+enum class Start { NoPipe, NotStarted, Started };
+
+// Makes the pipe and starts the child on it, inside the child start
+// section. Once started, the reader holds only the read end, which no child
+// inherits; on failure it holds no handle.
+Start startChild(HANDLE* readEnd, PROCESS_INFORMATION* child) {
+  // CreateProcessW may write into its command line: a copy of our own.
+  wchar_t commandLine[] = L"wmic csproduct get UUID";
+  SECURITY_ATTRIBUTES security = {};
+  security.nLength = sizeof(security);
+  security.lpSecurityDescriptor = nullptr;
+  security.bInheritHandle = TRUE;
+
+  const ChildStartSection section;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(readEnd, &writeEnd, &security, 0)) return Start::NoPipe;
+  // The child is to hold the write end only. Holding the read end too, it
+  // would be its own reader once ours is closed, and a child that writes
+  // more than the pipe holds after our one read would wait for ever instead
+  // of failing its write and ending. If the flag cannot be cleared the read
+  // goes on all the same: only the ends of this child and of those that
+  // later calls start depend on it.
+  SetHandleInformation(*readEnd, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+
+  std::wstring program;
+  const bool started =
+      platform::wmiToolPath(L"wmic", &program) &&
+      CreateProcessW(program.c_str(), commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, child);
+  // Once the child holds its own copy, ours of the write end is closed, so
+  // that the read sees the end of the pipe when the child is gone instead
+  // of waiting for ever.
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(*readEnd);
+    return Start::NotStarted;
+  }
+  return Start::Started;
+}
 
 // Waits until the pipe holds output or has ended, for at most
 // kWmicOutputWaitMs. False when that time runs out with the pipe still empty
@@ -36,52 +108,22 @@ bool waitForOutput(HANDLE pipe) {
 int32_t readWmicUuid(char* output) {
   if (output == nullptr) return 0;
 
-  // CreateProcessW may write into its command line: a copy of our own.
-  wchar_t commandLine[] = L"wmic csproduct get UUID";
-  SECURITY_ATTRIBUTES security = {};
-  security.nLength = sizeof(security);
-  security.lpSecurityDescriptor = nullptr;
-  security.bInheritHandle = TRUE;
   // Zero-filled, one byte beyond what is read: the text always ends.
   char readBuffer[kReadCapacity + 1] = {};
 
   HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
   PROCESS_INFORMATION child = {};
-  if (!CreatePipe(&readEnd, &writeEnd, &security, 0)) return 0;
-  // The child is to hold the write end only. Holding the read end too, it
-  // would be its own reader once ours is closed, and a child that writes
-  // more than the pipe holds after our one read would wait for ever instead
-  // of failing its write and ending. If the flag cannot be cleared the read
-  // goes on all the same: only such a child's end depends on it.
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-
-  STARTUPINFOW startup;
-  GetStartupInfoW(&startup);
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-
-  std::wstring program;
-  const bool started =
-      platform::wmiToolPath(L"wmic", &program) &&
-      CreateProcessW(program.c_str(), commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &startup, &child);
-  if (!started) {
-    CloseHandle(writeEnd);
-    CloseHandle(readEnd);
-    writeLine("CreateProcess error");
-    return 0;
+  switch (startChild(&readEnd, &child)) {
+    case Start::NoPipe:
+      return 0;
+    case Start::NotStarted:
+      writeLine("CreateProcess error");
+      return 0;
+    case Start::Started:
+      break;
   }
 
-  // The child holds its own copies of both ends now. Once ours of the write
-  // end is closed, the read sees the end of the pipe when the child is gone
-  // instead of waiting for ever.
-  CloseHandle(writeEnd);
-  writeEnd = nullptr;
-
   auto closeAll = [&]() {
-    if (writeEnd != nullptr) CloseHandle(writeEnd);
     CloseHandle(readEnd);
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);

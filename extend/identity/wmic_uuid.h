@@ -32,6 +32,15 @@ constexpr uint32_t kWmicOutputWaitMs = 10000;
 // it opened; the child itself is not ended and may run on. The child gets
 // the pipe's write end but not its read end, so once the reader has
 // returned a child's further writes fail rather than wait for a reader.
+//
+// Safe to call on several threads at once. A child inherits every
+// inheritable handle of the process, so calls start their children one at
+// a time: from the making of a call's pipe until the reader's copy of its
+// write end is closed, which spans the start of its child, no other call
+// makes a pipe or starts a child, and no child holds another call's pipe
+// end. A call waits for at most the other calls' child starts; the waits
+// on the children and the reads run alongside. This is the one lock the
+// reader takes.
 int32_t readWmicUuid(char* output);
 
 }  // namespace nuxo
