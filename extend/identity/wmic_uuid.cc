@@ -1,7 +1,5 @@
 #include "identity/wmic_uuid.h"
 
-#include <pthread.h>
-
 #include <cstring>
 #include <string>
 
@@ -23,23 +21,18 @@ constexpr size_t kHeaderLength = sizeof(kHeader) - 1;
 // creation until the reader's copy of the write end is closed, no other
 // call may start its child, or that child holds the pipe too: one holding
 // another call's read end keeps that pipe open, so a writer into it waits
-// for ever. A plain mutex, statically initialised and never destroyed on
-// both builds, stays usable while the process's statics are torn down, and
-// sets no fork handler: a process forked without exec does not call in.
-pthread_mutex_t childStartLock = PTHREAD_MUTEX_INITIALIZER;
+// for ever. Made statically, the lock needs no clean-up, so it stays usable
+// while the process's statics are torn down; it has no fork handler, as a
+// process forked without exec does not call in.
+SRWLOCK childStartLock = SRWLOCK_INIT;
 
 // Holds childStartLock for its scope.
 class ChildStartSection {
  public:
-  ChildStartSection() : held_(pthread_mutex_lock(&childStartLock) == 0) {}
-  ~ChildStartSection() {
-    if (held_) pthread_mutex_unlock(&childStartLock);
-  }
+  ChildStartSection() { AcquireSRWLockExclusive(&childStartLock); }
+  ~ChildStartSection() { ReleaseSRWLockExclusive(&childStartLock); }
   ChildStartSection(const ChildStartSection&) = delete;
   ChildStartSection& operator=(const ChildStartSection&) = delete;
-
- private:
-  bool held_;
 };
 
 enum class Start { NoPipe, NotStarted, Started };

@@ -13,6 +13,8 @@
 //   GetTickCount64
 //                               pipes and child processes (process.h)
 //   CoCreateGuid                a version-4 GUID from getrandom (guid.h)
+//   AcquireSRWLockExclusive, ReleaseSRWLockExclusive
+//                               a statically made lock (synch.h)
 //   CoInitializeEx, CoUninitialize, CoCreateInstance, CoSetProxyBlanket,
 //   SysAllocString, SysFreeString, VariantInit, VariantClear
 //                               per-thread apartments; the WMI locator (com.h)
@@ -44,5 +46,6 @@
 #include "platform/linux/process.h"
 #include "platform/linux/guid.h"
 #include "platform/linux/standard_output.h"
+#include "platform/linux/synch.h"
 
 #endif  // NUXO_PLATFORM_LINUX_WIN32_H_
