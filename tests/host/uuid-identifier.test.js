@@ -1,11 +1,11 @@
 'use strict';
-// getMacUUID on machines whose system UUID the test chose: a mount namespace
+// getMacUUID on machines whose system UUID the test chose (a mount namespace
 // in which the test's own file stands at /etc/machine-id and any firmware
-// product UUID is hidden.
+// product UUID is hidden), and in a host that has run out of descriptors.
 const assert = require('node:assert');
 const fs = require('node:fs');
 const { test } = require('node:test');
-const { md5, needsRoot, callInHost, tempFile } = require('./lib/harness');
+const { md5, needsRoot, callInHost, runChildHost, modulePath, tempFile } = require('./lib/harness');
 
 const MACHINE_ID = '0123456789abcdef0123456789abcdef\n';
 const UUID = '01234567-89AB-CDEF-0123-456789ABCDEF';
@@ -69,4 +69,19 @@ test('every answer is 32 lower-case hexadecimal digits or empty, and stable', ()
   const { results } = callInHost([['getMacUUID', ''], ['getMacUUID', ''], ['getMacUUID', '"x"']]);
   for (const r of results) assert.match(r.value, /^([0-9a-f]{32})?$/);
   assert.strictEqual(results[0].value, results[1].value);
+});
+
+test('out of descriptors the query fails and hashes 11111; with some free again the identifier returns', () => {
+  // A low limit, so that the host reaches it after a few opens.
+  const wrap = ['sh', '-c', 'ulimit -n 128 && exec "$@"', 'sh'];
+  const { stdout, report } = runChildHost('descriptor-limit.js',
+    { modulePath, method: 'getMacUUID', args: ['abc'], release: 16 }, { wrap });
+  assert.strictEqual(report.refusal, 'EMFILE');
+  const [before, atLimit, after] = report.results;
+  assert.match(before, /^[0-9a-f]{32}$/, 'this machine names a UUID');
+  assert.strictEqual(atLimit, md5('11111abc'));
+  assert.strictEqual(after, before);
+  const first = /^abc\ns6\n1\n[^\n]+\n/.exec(stdout);
+  assert.ok(first, stdout);
+  assert.strictEqual(stdout, `${first[0]}abc\n-3\n11111\n${first[0]}`);
 });

@@ -16,6 +16,7 @@
 #include "platform/linux/descriptors.h"
 #include "platform/linux/devio_seams.h"
 #include "platform/linux/netif.h"
+#include "platform/linux/source_reads.h"
 #include "platform/linux/static_state.h"
 
 namespace nuxo {
@@ -159,8 +160,9 @@ HANDLE openInterfacePath(LPCWSTR lpFileName) {
   }
   bool listed = false;
   for (const NetLink& link : listNetLinks(&listed)) {
-    const std::wstring deviceId = pnpDeviceId(link);
-    if (isSoftwareId(deviceId) || !samePath(path, interfacePath(deviceId))) continue;
+    SourceReads reads;
+    const std::wstring deviceId = pnpDeviceId(link, &reads);
+    if (reads.error() != 0 || isSoftwareId(deviceId) || !samePath(path, interfacePath(deviceId))) continue;
     return openDevice(link.name, false);
   }
   SetLastError(ERROR_FILE_NOT_FOUND);

@@ -21,6 +21,7 @@
 
 #include "platform/linux/descriptors.h"
 #include "platform/linux/seams.h"
+#include "platform/linux/source_reads.h"
 #include "platform/linux/static_state.h"
 
 namespace nuxo {
@@ -268,9 +269,11 @@ namespace standin {
 
 namespace {
 
-std::string readSysfsLine(const std::string& path) {
+// The attribute's first line without its trailing spaces; empty when absent
+// or unreadable.
+std::string readSysfsLine(const std::string& path, SourceReads* reads) {
   std::string text;
-  if (readSmallFile(path, 256, &text) != 0) return std::string();
+  if (!reads->file(path, 256, &text)) return std::string();
   text = text.substr(0, text.find('\n'));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();
@@ -278,18 +281,16 @@ std::string readSysfsLine(const std::string& path) {
   return text;
 }
 
-// "0x1af4" -> 0x1af4; anything unreadable -> 0.
-unsigned readSysfsHex(const std::string& path) {
-  return static_cast<unsigned>(std::strtoul(readSysfsLine(path).c_str(), nullptr, 16));
+// "0x1af4" -> 0x1af4; anything absent or unreadable -> 0.
+unsigned readSysfsHex(const std::string& path, SourceReads* reads) {
+  return static_cast<unsigned>(std::strtoul(readSysfsLine(path, reads).c_str(), nullptr, 16));
 }
 
-std::string subsystemOf(const std::string& device) {
-  char target[PATH_MAX];
-  ssize_t n = readlink((device + "/subsystem").c_str(), target, sizeof(target) - 1);
-  if (n <= 0) return std::string();
-  target[n] = '\0';
-  const char* slash = std::strrchr(target, '/');
-  return slash != nullptr ? slash + 1 : target;
+std::string subsystemOf(const std::string& device, SourceReads* reads) {
+  std::string target;
+  if (!reads->link(device + "/subsystem", &target)) return std::string();
+  const size_t slash = target.rfind('/');
+  return slash != std::string::npos ? target.substr(slash + 1) : target;
 }
 
 std::wstring widen(const std::string& text) {
@@ -300,36 +301,35 @@ std::wstring widen(const std::string& text) {
 
 }  // namespace
 
-std::wstring pnpDeviceId(const NetLink& link) {
-  char resolved[PATH_MAX];
-  const std::string deviceLink = "/sys/class/net/" + link.name + "/device";
-  if (realpath(deviceLink.c_str(), resolved) == nullptr) {
+std::wstring pnpDeviceId(const NetLink& link, SourceReads* reads) {
+  std::string device;
+  if (!reads->resolved("/sys/class/net/" + link.name + "/device", &device)) {
     char root[32];
     std::snprintf(root, sizeof(root), "ROOT\\NET\\%04u", link.index);
     return widen(root);
   }
   // The bus device may stand above the link's own device (a virtio device
   // sits on a PCI function): Windows names the bus device.
-  std::string device = resolved;
   for (std::string at = device; at.size() > std::strlen("/sys/devices"); ) {
-    const std::string bus = subsystemOf(at);
+    const std::string bus = subsystemOf(at, reads);
     const std::string name = at.substr(at.rfind('/') + 1);
     char id[256];
     if (bus == "pci") {
       std::snprintf(id, sizeof(id), "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X&REV_%02X\\%s",
-                    readSysfsHex(at + "/vendor"), readSysfsHex(at + "/device"),
-                    readSysfsHex(at + "/subsystem_device"), readSysfsHex(at + "/subsystem_vendor"),
-                    readSysfsHex(at + "/revision"), name.c_str());
+                    readSysfsHex(at + "/vendor", reads), readSysfsHex(at + "/device", reads),
+                    readSysfsHex(at + "/subsystem_device", reads),
+                    readSysfsHex(at + "/subsystem_vendor", reads), readSysfsHex(at + "/revision", reads),
+                    name.c_str());
       return widen(id);
     }
-    if (bus == "usb" && !readSysfsLine(at + "/idVendor").empty()) {
-      std::snprintf(id, sizeof(id), "USB\\VID_%04X&PID_%04X\\%s", readSysfsHex(at + "/idVendor"),
-                    readSysfsHex(at + "/idProduct"), name.c_str());
+    if (bus == "usb" && !readSysfsLine(at + "/idVendor", reads).empty()) {
+      std::snprintf(id, sizeof(id), "USB\\VID_%04X&PID_%04X\\%s", readSysfsHex(at + "/idVendor", reads),
+                    readSysfsHex(at + "/idProduct", reads), name.c_str());
       return widen(id);
     }
     at = at.substr(0, at.rfind('/'));
   }
-  std::string bus = subsystemOf(device);
+  std::string bus = subsystemOf(device, reads);
   for (char& c : bus) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (bus.empty()) bus = "BUS";
   return widen(bus + "\\" + device.substr(device.rfind('/') + 1));

@@ -21,14 +21,18 @@ struct NetLink {
 // interface index order. Sets ok to false when the kernel will not list them.
 std::vector<NetLink> listNetLinks(bool* ok);
 
+class SourceReads;
+
 // The Plug and Play device identifier that Windows would give the link's
 // adapter, derived from the bus device behind it in sysfs:
 //   PCI   "PCI\VEN_vvvv&DEV_dddd&SUBSYS_ssssSSSS&REV_rr\<slot>"
 //   USB   "USB\VID_vvvv&PID_pppp\<port path>"
 //   other "<BUS>\<device name>"
 // A software link with no device behind it gets "ROOT\NET\<4-digit index>",
-// the form under which Windows lists its software adapters.
-std::wstring pnpDeviceId(const NetLink& link);
+// the form under which Windows lists its software adapters. Its sysfs reads
+// go through `reads`: when one fails (source_reads.h) the answer means
+// nothing, and reads->error() says why.
+std::wstring pnpDeviceId(const NetLink& link, SourceReads* reads);
 
 }  // namespace standin
 }  // namespace nuxo

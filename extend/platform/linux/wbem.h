@@ -7,8 +7,11 @@
 //                                  [WHERE condition]"; other languages are
 //                                  WBEM_E_INVALID_QUERY_TYPE, other texts and
 //                                  unknown properties WBEM_E_INVALID_QUERY,
-//                                  unknown classes WBEM_E_INVALID_CLASS, a class
-//                                  whose source cannot be read
+//                                  unknown classes WBEM_E_INVALID_CLASS; a class
+//                                  with a source that is there and cannot be
+//                                  read fails: out of descriptors
+//                                  HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES),
+//                                  out of memory WBEM_E_OUT_OF_MEMORY, else
 //                                  WBEM_E_PROVIDER_FAILURE
 //   IEnumWbemClassObject::Next     one object per call and S_OK; at the end
 //                                  S_FALSE with none returned

@@ -158,7 +158,8 @@ HRESULT evaluate(const std::wstring& text, std::vector<WmiObject>* objects) {
     return WBEM_E_INVALID_QUERY;
   }
   std::vector<WmiRow> rows;
-  if (!wmiClass->fill(&rows)) return WBEM_E_PROVIDER_FAILURE;
+  const HRESULT filled = wmiClass->fill(&rows);
+  if (FAILED(filled)) return filled;
   for (const WmiRow& row : rows) {
     if (!wql::matches(query, [&row](int column) -> const wql::Value& { return row[static_cast<size_t>(column)]; })) {
       continue;

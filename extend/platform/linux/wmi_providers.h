@@ -27,7 +27,10 @@
 //                                as Windows makes it: CPUID leaf 1, EDX then
 //                                EAX, 16 upper-case hexadecimal digits.
 //
-// A property with no source, or an empty one, is null.
+// A property with no source, or an empty one, is null; a source that does
+// not exist or that the process may not read counts as none. A source that
+// is there and cannot be read (out of descriptors or memory, an I/O error)
+// fails the whole class, and with it the query (source_reads.h).
 #ifndef NUXO_PLATFORM_LINUX_WMI_PROVIDERS_H_
 #define NUXO_PLATFORM_LINUX_WMI_PROVIDERS_H_
 
@@ -35,6 +38,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/linux/types.h"
 
 namespace nuxo {
 namespace standin {
@@ -45,8 +50,11 @@ using WmiRow = std::vector<WmiValue>;  // one value per column, in column order
 struct WmiClass {
   std::wstring name;
   std::vector<std::wstring> columns;
-  // Reads every object of the class; false when its source cannot be read.
-  std::function<bool(std::vector<WmiRow>* rows)> fill;
+  // Reads every object of the class: S_OK, or the failure that ExecQuery
+  // answers, with no row, for a source that cannot be read:
+  // HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES) out of descriptors,
+  // WBEM_E_OUT_OF_MEMORY out of memory, else WBEM_E_PROVIDER_FAILURE.
+  std::function<HRESULT(std::vector<WmiRow>* rows)> fill;
 };
 
 // The class of that name (without regard to ASCII case), made afresh, or

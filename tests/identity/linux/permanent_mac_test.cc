@@ -21,6 +21,7 @@
 #include "identity/wmi_query.h"
 #include "platform/linux/devio_seams.h"
 #include "platform/linux/netif.h"
+#include "platform/linux/source_reads.h"
 #include "platform/win32.h"
 
 namespace nuxo {
@@ -203,7 +204,9 @@ TEST(PermanentMacLinks, SoftwareLinksDoNotOpen) {
     ASSERT_TRUE(listed);
     int software = 0;
     for (const standin::NetLink& link : links) {
-      const std::wstring id = standin::pnpDeviceId(link);
+      standin::SourceReads reads;
+      const std::wstring id = standin::pnpDeviceId(link, &reads);
+      EXPECT_EQ(reads.error(), 0) << link.name;
       EXPECT_TRUE(isSoftware(id)) << link.name;
       wchar_t entry[128];
       std::wcsncpy(entry, id.c_str(), 127);
@@ -235,7 +238,9 @@ TEST(PermanentMacLinks, BusBackedLinksAnswerWhatEthtoolShows) {
   int checked = 0;
   std::vector<std::wstring> reported;  // the addresses the query row must give, in order
   for (const standin::NetLink& link : standin::listNetLinks(&listed)) {
-    const std::wstring id = standin::pnpDeviceId(link);
+    standin::SourceReads reads;
+    const std::wstring id = standin::pnpDeviceId(link, &reads);
+    ASSERT_EQ(reads.error(), 0) << link.name;
     if (isSoftware(id)) continue;
     // "Permanent address: 02:fc:00:00:00:01", or "not set" for all zeros.
     const std::string shown = command("ethtool -P " + link.name + " 2>/dev/null");

@@ -29,6 +29,7 @@
 #include "identity/text_conversion.h"
 #include "identity/wmi_query.h"
 #include "platform/linux/seams.h"
+#include "platform/linux/source_reads_seams.h"
 #include "platform/win32.h"
 #include "identity/linux/test_support.h"
 
@@ -115,12 +116,13 @@ bool writeFile(const std::string& path, const std::string& content) {
 
 bool mountTmpfs(const char* dir) { return mount("tmpfs", dir, "tmpfs", 0, "mode=755") == 0; }
 
-// Lays a file holding `content` over an existing file.
+// Lays a file holding `content`, readable by every user, over an existing file.
 bool bindFile(const char* target, const std::string& content) {
   char name[] = "/tmp/nuxo-fixture-XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) return false;
-  const bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  const bool written = fchmod(fd, 0644) == 0 &&
+                       write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   close(fd);
   const bool bound = written && mount(name, target, nullptr, MS_BIND, nullptr) == 0;
   unlink(name);  // the mount keeps the file
@@ -188,9 +190,11 @@ struct MachineFiles {
   const char* etcId;        // content of /etc/machine-id
 };
 
+// The product UUID is root-only, as the kernel makes it.
 std::string layMachineFiles(const MachineFiles& files) {
   if (!mountTmpfs("/sys/class")) return "tmpfs on /sys/class";
-  if (files.productUuid != nullptr && !writeFile("/sys/class/dmi/id/product_uuid", files.productUuid)) {
+  if (files.productUuid != nullptr && (!writeFile("/sys/class/dmi/id/product_uuid", files.productUuid) ||
+                                       chmod("/sys/class/dmi/id/product_uuid", 0400) != 0)) {
     return "product_uuid";
   }
   struct stat info;
@@ -208,9 +212,13 @@ TEST_F(ProviderFixture, SystemUuidFromFirmwareOrMachineId) {
     const char* what;
     MachineFiles files;
     const char* expected;  // the objects counted, then the UUID getSystemUuid answers
+    bool asOtherUser = false;  // the query runs as a user that may not read the firmware's
   } cases[] = {
       {"firmware UUID, upper-cased", {"4c4c4544-0042-3510-8052-b4c04f4e4b31\n", kDbus, kEtc},
        "1 4C4C4544-0042-3510-8052-B4C04F4E4B31"},
+      {"firmware UUID that this user may not read: the system's machine id",
+       {"4c4c4544-0042-3510-8052-b4c04f4e4b31\n", kDbus, kEtc}, "1 FFEEDDCC-BBAA-9988-7766-554433221100",
+       true},
       {"empty firmware UUID: the system's machine id", {"", kDbus, kEtc},
        "1 FFEEDDCC-BBAA-9988-7766-554433221100"},
       {"no firmware: the system's machine id", {nullptr, kDbus, kEtc},
@@ -226,7 +234,11 @@ TEST_F(ProviderFixture, SystemUuidFromFirmwareOrMachineId) {
   };
   for (const Case& c : cases) {
     const Isolated run = runIsolated([&c] { return layMachineFiles(c.files); },
-                                     [] {
+                                     [&c] {
+                                       if (c.asOtherUser && (setresgid(65534, 65534, 65534) != 0 ||
+                                                             setresuid(65534, 65534, 65534) != 0)) {
+                                         return std::string("no other user");
+                                       }
                                        const int32_t objects = queryWmiProperty(WmiQueryKind::SystemUuid, nullptr, 0);
                                        return std::to_string(objects) + " " + wideToUtf8(getSystemUuid());
                                      });
@@ -415,6 +427,118 @@ TEST_F(AdapterProvider, UnreadableLinkListFailsTheQuery) {
   StdoutCapture out;
   EXPECT_EQ(queryWmiProperty(WmiQueryKind::NetworkAdapterMac, entries, 1), -3);
   EXPECT_EQ(out.take(), "");
+}
+
+// ---- sources that cannot be read -------------------------------------------------
+
+// One machine with every source the classes read: firmware, machine ids, a
+// disk, a processor and a PCI network adapter behind the link nuxo-eth0.
+constexpr const char* kPciFunction = "/sys/devices/pci0000:00/0000:00:03.0";
+
+std::string layEverySource() {
+  if (!mountTmpfs("/sys/block") || !mountTmpfs("/sys/devices")) return "tmpfs on /sys";
+  const std::string pci = kPciFunction;
+  const std::map<std::string, std::string> files = {
+      {"/sys/class/dmi/id/board_serial", "BSN1\n"},
+      {"/sys/class/dmi/id/board_name", "Board1\n"},
+      {"/sys/block/sda/removable", "0\n"},
+      {"/sys/block/sda/device/serial", "SER1\n"},  // the row exchanges it pairwise: ES1R
+      {"/sys/devices/system/cpu/cpu0/topology/physical_package_id", "0\n"},
+      {pci + "/vendor", "0x1af4\n"},
+      {pci + "/device", "0x1000\n"},
+      {pci + "/subsystem_vendor", "0x1af4\n"},
+      {pci + "/subsystem_device", "0x0001\n"},
+      {pci + "/revision", "0x00\n"},
+  };
+  const std::string error = layMachineFiles({"4c4c4544-0042-3510-8052-b4c04f4e4b31\n",
+                                             "00112233445566778899aabbccddeeff\n",
+                                             "FFEEDDCCBBAA99887766554433221100\n"});
+  if (!error.empty()) return error;
+  for (const auto& [path, content] : files) {
+    if (!writeFile(path, content)) return path;
+  }
+  mkdir("/sys/class/net", 0755);
+  mkdir("/sys/class/net/nuxo-eth0", 0755);
+  if (symlink(pci.c_str(), "/sys/class/net/nuxo-eth0/device") != 0 ||
+      symlink("../../../bus/pci", (pci + "/subsystem").c_str()) != 0) {
+    return "links";
+  }
+  return "";
+}
+
+// A source that does not exist, or that the process may not read, counts
+// as none; any other failure of its read fails the whole class: the row
+// answers -3, getSystemUuid its fallback, and ExecQuery's code says why.
+TEST_F(ProviderFixture, SourceThatCannotBeReadFailsTheQuery) {
+  const std::string pci = kPciFunction;
+  const std::string processorId =
+      listObjects(L"SELECT * FROM Win32_Processor", {L"ProcessorId"}).substr(0, 16);
+  struct Source {
+    std::string path;                // the source whose read fails
+    std::vector<std::string> absent;  // made absent first, so that the path is read
+    WmiQueryKind kind;
+    const wchar_t* wmiClass;
+    std::string withoutIt;           // the row's answer when the source is absent
+  };
+  const Source sources[] = {
+      {"/sys/class/dmi/id/product_uuid", {}, WmiQueryKind::SystemUuid, L"Win32_ComputerSystemProduct",
+       "n=1 FFEEDDCC-BBAA-9988-7766-554433221100 uuid=FFEEDDCC-BBAA-9988-7766-554433221100"},
+      {"/etc/machine-id", {"/sys/class/dmi/id/product_uuid"}, WmiQueryKind::SystemUuid,
+       L"Win32_ComputerSystemProduct",
+       "n=1 00112233-4455-6677-8899-AABBCCDDEEFF uuid=00112233-4455-6677-8899-AABBCCDDEEFF"},
+      {"/var/lib/dbus/machine-id", {"/sys/class/dmi/id/product_uuid", "/etc/machine-id"},
+       WmiQueryKind::SystemUuid, L"Win32_ComputerSystemProduct", "n=0 uuid="},
+      {"/sys/block", {}, WmiQueryKind::DiskSerial, L"Win32_DiskDrive", "n=0"},
+      {"/sys/block/sda/removable", {}, WmiQueryKind::DiskSerial, L"Win32_DiskDrive", "n=1 ES1R"},
+      {"/sys/block/sda/device/serial", {}, WmiQueryKind::DiskSerial, L"Win32_DiskDrive", "n=0"},
+      {"/sys/block/sda/device/model", {}, WmiQueryKind::DiskSerial, L"Win32_DiskDrive", "n=1 ES1R"},
+      {"/sys/class/dmi/id/board_serial", {}, WmiQueryKind::BaseBoardSerial, L"Win32_BaseBoard", "n=0"},
+      {"/sys/class/dmi/id/board_name", {}, WmiQueryKind::BaseBoardProduct, L"Win32_BaseBoard", "n=0"},
+      {"/sys/devices/system/cpu", {}, WmiQueryKind::ProcessorId, L"Win32_Processor", "n=1 " + processorId},
+      {"/sys/devices/system/cpu/cpu0/topology/physical_package_id", {}, WmiQueryKind::ProcessorId,
+       L"Win32_Processor", "n=1 " + processorId},
+      // A link with no device behind it is a software adapter, which the row leaves out.
+      {"/sys/class/net/nuxo-eth0/device", {}, WmiQueryKind::NetworkAdapterMac, L"Win32_NetworkAdapter",
+       "n=0"},
+      {pci + "/subsystem", {}, WmiQueryKind::NetworkAdapterMac, L"Win32_NetworkAdapter", "n=1 001A2B3C4D5E"},
+      {pci + "/vendor", {}, WmiQueryKind::NetworkAdapterMac, L"Win32_NetworkAdapter", "n=1 001A2B3C4D5E"},
+  };
+  struct Failure {
+    const char* what;
+    int error;
+    const char* query;  // what ExecQuery answers; null: it succeeds
+  };
+  const Failure failures[] = {
+      {"absent", ENOENT, nullptr},          {"absent above", ENOTDIR, nullptr},
+      {"denied", EACCES, nullptr},          {"not permitted", EPERM, nullptr},
+      {"EMFILE", EMFILE, "error 0x80070004"}, {"ENFILE", ENFILE, "error 0x80070004"},
+      {"EIO", EIO, "error 0x80041004"},     {"ENOMEM", ENOMEM, "error 0x80041006"},
+  };
+  for (const Source& source : sources) {
+    for (const Failure& failure : failures) {
+      const bool uuid = source.kind == WmiQueryKind::SystemUuid;
+      const Isolated run = runIsolated(layEverySource, [&] {
+        std::vector<standin::seams::ReadFault> faults;
+        for (const std::string& path : source.absent) faults.push_back({path, ENOENT});
+        faults.push_back({source.path, failure.error});
+        standin::seams::setReadFaults(faults);
+        standin::seams::setNetLinkSource([](bool* ok) {
+          *ok = true;
+          return std::vector<NetLink>{netLink(2, "nuxo-eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})};
+        });
+        std::string answer = rowEntries(source.kind);
+        if (uuid) answer += " uuid=" + wideToUtf8(getSystemUuid());
+        const std::string objects = listObjects(L"SELECT * FROM " + std::wstring(source.wmiClass), {L"Name"});
+        if (objects.compare(0, 5, "error") == 0) answer += " | " + objects;
+        return answer;
+      });
+      NUXO_REQUIRE_MOUNT_NAMESPACE(run);
+      const std::string expected =
+          failure.query == nullptr ? source.withoutIt
+                                   : std::string(uuid ? "n=-3 uuid=11111 | " : "n=-3 | ") + failure.query;
+      EXPECT_EQ(run.output, expected) << source.path << ", " << failure.what;
+    }
+  }
 }
 
 // ---- every class, as this machine has it --------------------------------------
