@@ -78,7 +78,19 @@ int listDirectory(const std::string& path, std::vector<std::string>* names) {
 }  // namespace
 
 bool isAbsentSource(int error) {
-  return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ENODEV:
+    case ENXIO:
+    case EINVAL:
+    case EOPNOTSUPP:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool SourceReads::took(int result) {

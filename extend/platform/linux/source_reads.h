@@ -1,8 +1,10 @@
 // The stand-in's reads of the system's own sources (sysfs attributes and
 // directories, the machine ids), and how a failed one counts.
 //
-// A source that does not exist (ENOENT, ENOTDIR) or that this process may
-// not read (EACCES, EPERM: a root-only firmware attribute) is absent: it
+// A source that does not exist (ENOENT, ENOTDIR), that this process may
+// not read (EACCES, EPERM: a root-only firmware attribute), or whose device
+// has no such value to give (ENODEV, ENXIO, EINVAL, EOPNOTSUPP: a device
+// gone, or one that does not support the page asked for) is absent: it
 // gives no value, and the answer goes on without it, as Windows answers a
 // machine that has no such value. Any other failure (EMFILE, ENFILE,
 // ENOMEM, EIO, ...) is of a source that is there and cannot be read now:

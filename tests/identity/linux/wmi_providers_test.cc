@@ -511,6 +511,7 @@ TEST_F(ProviderFixture, SourceThatCannotBeReadFailsTheQuery) {
   const Failure failures[] = {
       {"absent", ENOENT, nullptr},          {"absent above", ENOTDIR, nullptr},
       {"denied", EACCES, nullptr},          {"not permitted", EPERM, nullptr},
+      {"no such device", ENODEV, nullptr},  {"not supported", EOPNOTSUPP, nullptr},
       {"EMFILE", EMFILE, "error 0x80070004"}, {"ENFILE", ENFILE, "error 0x80070004"},
       {"EIO", EIO, "error 0x80041004"},     {"ENOMEM", ENOMEM, "error 0x80041006"},
   };
