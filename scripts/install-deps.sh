@@ -47,7 +47,7 @@ apt_get() {
       fi
       cat "$errors" >&2
       echo "install-deps: the package manager stayed locked for ${lock_wait} s (see above for by whom);" \
-           "run the set-up again once that run has ended" >&2
+           "run the set-up again once that run has ended, or wait longer with NUXO_APT_LOCK_WAIT=seconds" >&2
     else
       cat "$errors" >&2
     fi
