@@ -10,22 +10,28 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # upgrade) holds them.
 lock_wait=${NUXO_APT_LOCK_WAIT:-1200}
 
-# Reads apt-get's -q output and says once that it is waiting for a lock.
+# Says that the set-up waits; $1 is apt's word on the lock and its holder.
+say_waiting() {
+  echo "install-deps: waiting, at most ${lock_wait} s, for the package manager's lock: $1" >&2
+}
+
+# Reads apt-get's -q output and says once that apt waits for a lock.
 tell_waits() {
   local line told=false
   while IFS= read -r line; do
     if [[ $line == "Waiting for cache lock"* ]] && ! $told; then
-      echo "install-deps: waiting, at most ${lock_wait} s, for the package manager's lock: ${line#*: }" >&2
+      say_waiting "${line#*: }"
       told=true
     fi
   done
 }
 
 # apt-get ARGS..., waiting for the package manager's locks for at most
-# lock_wait seconds in all. apt's own wait (DPkg::Lock::Timeout) covers dpkg's locks only:
-# the lists lock of apt-get update and the lock of the package cache fail at
-# once, so a run that fails on a lock is started again. apt's messages are
-# read in English (LC_ALL=C) to tell a lock from any other failure.
+# lock_wait seconds in all. apt's own wait (DPkg::Lock::Timeout) covers
+# dpkg's locks only: the lists lock of apt-get update and the lock of the
+# package cache fail at once, so a run that fails on a lock is started
+# again. apt's messages are read in English (LC_ALL=C) to tell a lock from
+# any other failure.
 apt_get() {
   local deadline=$((SECONDS + lock_wait)) errors rc told=false
   errors=$(mktemp)
@@ -38,8 +44,7 @@ apt_get() {
        grep -Eq '^E: (Could not get lock |Unable to acquire the dpkg frontend lock|Unable to lock )' "$errors"; then
       if [ "$SECONDS" -lt "$deadline" ]; then
         if ! $told; then
-          echo "install-deps: waiting, at most ${lock_wait} s, for the package manager's lock:" \
-               "$(grep -m1 '^E: ' "$errors" | cut -c4-)" >&2
+          say_waiting "$(grep -m1 '^E: ' "$errors" | cut -c4-)"
           told=true
         fi
         sleep 2

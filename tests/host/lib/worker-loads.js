@@ -14,11 +14,12 @@
 //   fdsBefore, fdsAfter  entries of /proc/self/fd before the first worker
 //                        (after one worker that loads nothing) and after
 //                        the last has ended
-//   loads[i]             { mappedBefore, mappedInside, results } for worker
-//                        i (in-turn), or { error: { code, message } } in
-//                        place of results when its load failed: whether
+//   loads[i]             for the workers in the order they were started,
+//                        { mappedBefore, mappedInside, results }: whether
 //                        the module was mapped just before the worker
-//                        started and while it ran, and its calls' results
+//                        started and while it ran, and its calls' results,
+//                        or error: { code, message } in place of results
+//                        when its load failed
 //   mappedAfter          whether the module is mapped after the last worker
 //   main                 main-holds only: the main thread's results before
 //                        and after the worker
