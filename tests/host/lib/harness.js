@@ -71,10 +71,11 @@ function callInHost(calls, options) {
   return { stdout, results: report };
 }
 
-// Runs `calls` in `count` workers in turn, each of which loads the module
-// afresh, in a fresh host process (see worker-loads.js for the report).
-function callInWorkers(calls, count, options) {
-  return runChildHost('worker-loads.js', { modulePath, calls, count }, options);
+// Runs `calls` in workers, each of which loads the module afresh, in a
+// fresh host process: `count` workers in turn, or another scenario of
+// worker-loads.js (which describes them and the report).
+function callInWorkers(calls, { count, scenario }, options) {
+  return runChildHost('worker-loads.js', { modulePath, calls, count, scenario }, options);
 }
 
 let namespaceSerial = 0;
