@@ -70,8 +70,16 @@ class WmicTool : public ::testing::Test {
     }
     // A flooding child that a failed test left waiting is ended.
     if (name == "flood" && childPid() != 0) endProcess(childPid());
-    fs::remove(tool(), ignored);
-    if (fs::exists(saved())) fs::rename(saved(), tool());
+    // Windows keeps a program's file while it runs, and a child that has
+    // just answered its release may still be on its way out.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      std::error_code removed, restored;
+      fs::remove(tool(), removed);
+      if (!removed && fs::exists(saved())) fs::rename(saved(), tool(), restored);
+      if ((!removed && !restored) || std::chrono::steady_clock::now() > until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (const char* name : {"wmic-case", "wmic-release", "wmic-done", "wmic-pid"}) {
       fs::remove(file(name), ignored);
     }
