@@ -232,23 +232,38 @@ pid_t forkWithoutHandlers() {
 }
 
 // The middle process's report: the child's pid, or -errno when there is
-// no child, with the child's pidfd attached when there is one.
-void sendChild(int socket, int message, int pidfd) {
-  iovec data = {&message, sizeof(message)};
-  msghdr header = {};
-  header.msg_iov = &data;
-  header.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  if (pidfd >= 0) {
+// no child, with room for the child's pidfd as its one ancillary
+// descriptor. Not to be copied: the header points into the object.
+struct ChildReport {
+  ChildReport() {
+    header.msg_iov = &data;
+    header.msg_iovlen = 1;
     header.msg_control = control;
     header.msg_controllen = sizeof(control);
-    cmsghdr* rights = CMSG_FIRSTHDR(&header);
+  }
+  ChildReport(const ChildReport&) = delete;
+  ChildReport& operator=(const ChildReport&) = delete;
+
+  int message = 0;
+  iovec data = {&message, sizeof(message)};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr header = {};
+};
+
+void sendChild(int socket, int message, int pidfd) {
+  ChildReport report;
+  report.message = message;
+  if (pidfd >= 0) {
+    cmsghdr* rights = CMSG_FIRSTHDR(&report.header);
     rights->cmsg_level = SOL_SOCKET;
     rights->cmsg_type = SCM_RIGHTS;
     rights->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(rights), &pidfd, sizeof(int));
+  } else {
+    report.header.msg_control = nullptr;
+    report.header.msg_controllen = 0;
   }
-  while (sendmsg(socket, &header, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  while (sendmsg(socket, &report.header, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
 }
 
@@ -256,34 +271,28 @@ void sendChild(int socket, int message, int pidfd) {
 // it is there or never comes. Answers ERROR_SUCCESS with the pid and the
 // pidfd, or the Win32 error of whatever failed.
 DWORD receiveChild(int socket, int* pid, int* pidfd) {
-  int message = 0;
-  iovec data = {&message, sizeof(message)};
-  msghdr header = {};
-  header.msg_iov = &data;
-  header.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  header.msg_control = control;
-  header.msg_controllen = sizeof(control);
+  ChildReport report;
   ssize_t n;
   do {
-    n = recvmsg(socket, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    n = recvmsg(socket, &report.header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
   } while (n < 0 && errno == EINTR);
   int fd = -1;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&report.header); c != nullptr; c = CMSG_NXTHDR(&report.header, c)) {
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int))) {
       std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
     }
   }
   fd = aboveStandardStreams(fd);
-  if (n == static_cast<ssize_t>(sizeof(message)) && message > 0 && fd >= 0) {
-    *pid = message;
+  const bool whole = n == static_cast<ssize_t>(sizeof(report.message));
+  if (whole && report.message > 0 && fd >= 0) {
+    *pid = report.message;
     *pidfd = fd;
     return ERROR_SUCCESS;
   }
   if (fd >= 0) close(fd);
-  if (n == static_cast<ssize_t>(sizeof(message)) && message < 0) return errorOfErrno(-message);
+  if (whole && report.message < 0) return errorOfErrno(-report.message);
   // A pidfd that this process had no room for is dropped by the kernel.
-  if ((header.msg_flags & MSG_CTRUNC) != 0) return ERROR_TOO_MANY_OPEN_FILES;
+  if ((report.header.msg_flags & MSG_CTRUNC) != 0) return ERROR_TOO_MANY_OPEN_FILES;
   return ERROR_GEN_FAILURE;
 }
 

@@ -126,7 +126,7 @@ bool SourceReads::link(const std::string& path, std::string* target) {
   if (const int fault = faultFor(path)) return took(fault);
   char buffer[PATH_MAX];
   const ssize_t n = readlink(path.c_str(), buffer, sizeof(buffer));
-  if (n < 0) return took(errno == EINVAL ? ENOENT : errno);
+  if (n < 0) return took(errno);  // EINVAL, a name that is no link, is absent too
   target->assign(buffer, static_cast<size_t>(n));
   return true;
 }
